@@ -1,0 +1,176 @@
+#include "app/lib/Options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#ifndef PADDOCK_SOURCE_CONTENT
+#define PADDOCK_SOURCE_CONTENT "content"
+#endif
+
+namespace paddock::app {
+
+namespace {
+
+bool ParseDouble(const std::string& s, double& out) {
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return !s.empty() && end == s.c_str() + s.size();
+}
+
+bool ParseU64(const std::string& s, uint64_t& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return R"(paddock - an idle racing-stable game
+
+Usage:
+  paddock [COMMON]                          play in a window (540x960, resizable)
+  paddock --headless --seconds N [--seed S] [--autoplay POLICY] [--report json] [COMMON]
+                                            run the game without a window for N simulated seconds
+  paddock --screenshot FILE [--seconds N] [--seed S] [COMMON]
+                                            run N simulated seconds and write the picture as PNG
+  paddock sim --hours H [--policy P] [--seed S] [--out DIR] [COMMON]
+                                            the economy simulator
+  paddock prefs dump|get KEY|set KEY VALUE --int|--float|--string|reset --yes [COMMON]
+                                            inspect and edit the saved game
+  paddock --help                            this text
+
+Policies (--autoplay, --policy): idle, greedy, casual.
+
+Common options:
+  --data-dir DIR    where the save lives (default $XDG_DATA_HOME/paddock, else ~/.local/share/paddock)
+  --content DIR     the content folder (default: the installed or source content/)
+  --now "M/d/yyyy h:mm:ss tt"
+                    start the clock at this local moment; it then advances with simulated time
+
+Exit codes: 0 success, 2 bad arguments or bad content, 1 other failures.
+)";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  size_t i = 0;
+  if (!args.empty() && args[0] == "sim") {
+    o.mode = Mode::Sim;
+    i = 1;
+  } else if (!args.empty() && args[0] == "prefs") {
+    o.mode = Mode::Prefs;
+    i = 1;
+  }
+  auto value = [&](const std::string& flag) -> std::optional<std::string> {
+    if (i + 1 >= args.size()) {
+      error = flag + " needs a value";
+      return std::nullopt;
+    }
+    return args[++i];
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      o.mode = Mode::Help;
+      return o;
+    } else if (a == "--headless") {
+      if (o.mode != Mode::Window) { error = "--headless cannot be combined with " + args[0]; return std::nullopt; }
+      o.mode = Mode::Headless;
+    } else if (a == "--seconds") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!ParseDouble(*v, o.seconds) || o.seconds < 0) { error = "--seconds needs a number of seconds >= 0, not \"" + *v + "\""; return std::nullopt; }
+      o.secondsGiven = true;
+    } else if (a == "--seed") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!ParseU64(*v, o.seed)) { error = "--seed needs a whole number >= 0, not \"" + *v + "\""; return std::nullopt; }
+    } else if (a == "--autoplay") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (*v != "idle" && *v != "greedy" && *v != "casual") { error = "--autoplay must be idle, greedy or casual, not \"" + *v + "\""; return std::nullopt; }
+      o.autoplay = *v;
+    } else if (a == "--policy") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (*v != "idle" && *v != "greedy" && *v != "casual") { error = "--policy must be idle, greedy or casual, not \"" + *v + "\""; return std::nullopt; }
+      o.policy = *v;
+    } else if (a == "--report") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (*v != "json") { error = "--report supports only json, not \"" + *v + "\""; return std::nullopt; }
+      o.report = *v;
+    } else if (a == "--screenshot") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (o.mode != Mode::Window) { error = "--screenshot cannot be combined with another mode"; return std::nullopt; }
+      o.mode = Mode::Screenshot;
+      o.screenshotFile = *v;
+    } else if (a == "--hours") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!ParseDouble(*v, o.simHours) || o.simHours <= 0) { error = "--hours needs a number of hours > 0, not \"" + *v + "\""; return std::nullopt; }
+    } else if (a == "--out") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.outDir = *v;
+    } else if (a == "--data-dir") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.dataDir = *v;
+    } else if (a == "--content") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.contentDir = *v;
+    } else if (a == "--now") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      o.now = *v;
+    } else if (o.mode == Mode::Prefs && (a.empty() || a[0] != '-' || a == "--int" || a == "--float" ||
+                                         a == "--string" || a == "--yes" || (a.size() > 1 && a[1] != '-'))) {
+      // prefs takes its own words and flags, and values that may start with '-'.
+      o.prefsArgs.push_back(a);
+    } else {
+      error = "unknown argument \"" + a + "\" (see --help)";
+      return std::nullopt;
+    }
+  }
+  if (o.mode == Mode::Headless && !o.secondsGiven) {
+    error = "--headless needs --seconds N";
+    return std::nullopt;
+  }
+  if (o.mode == Mode::Sim && o.simHours <= 0) {
+    error = "sim needs --hours H";
+    return std::nullopt;
+  }
+  if (o.mode == Mode::Prefs && o.prefsArgs.empty()) {
+    error = "prefs needs one of dump, get, set, reset";
+    return std::nullopt;
+  }
+  if (o.mode == Mode::Screenshot && !o.secondsGiven) o.seconds = 3;
+  return o;
+}
+
+std::string ResolveDataDir(const Options& o) {
+  if (!o.dataDir.empty()) return o.dataDir;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/paddock";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/paddock";
+  return ".paddock";
+}
+
+std::string ResolveContentDir(const Options& o) {
+  namespace fs = std::filesystem;
+  if (!o.contentDir.empty()) return o.contentDir;
+  if (const char* env = std::getenv("PADDOCK_CONTENT"); env && *env) return env;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    for (fs::path candidate : {exe.parent_path() / "content", exe.parent_path() / "../share/paddock/content"})
+      if (fs::exists(candidate / "game.json", ec)) return candidate.string();
+  }
+  return PADDOCK_SOURCE_CONTENT;
+}
+
+}  // namespace paddock::app

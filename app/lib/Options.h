@@ -1,0 +1,40 @@
+// The command line of the paddock program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace paddock::app {
+
+enum class Mode { Window, Headless, Screenshot, Sim, Prefs, Help };
+
+struct Options {
+  Mode mode = Mode::Window;
+  double seconds = 0;        // headless and screenshot: simulated seconds
+  bool secondsGiven = false;
+  uint64_t seed = 1;
+  std::string autoplay;      // idle, greedy, casual; empty: nobody plays
+  std::string report;        // "json" or empty
+  std::string screenshotFile;
+  double simHours = 0;
+  std::string policy = "greedy";
+  std::string outDir = "out";
+  std::string dataDir;       // empty: the default data directory
+  std::string contentDir;    // empty: the installed or source content
+  std::string now;           // "M/d/yyyy h:mm:ss tt", empty: the real clock
+  std::vector<std::string> prefsArgs;  // after "prefs"
+};
+
+// Parses argv; on a bad argument returns nothing and fills `error`.
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
+
+std::string HelpText();
+
+// Where the save lives: --data-dir, else $XDG_DATA_HOME/paddock, else ~/.local/share/paddock.
+std::string ResolveDataDir(const Options& o);
+// Where the content lives: --content, else $PADDOCK_CONTENT, else next to the binary, else the source tree.
+std::string ResolveContentDir(const Options& o);
+
+}  // namespace paddock::app

@@ -1,0 +1,29 @@
+// paddock: the game in a window, headless, the economy simulator and the save editor.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/lib/Headless.h"
+#include "app/lib/Options.h"
+
+using namespace paddock::app;
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = ParseOptions(args, error);
+  if (!options) {
+    std::fprintf(stderr, "paddock: %s\n", error.c_str());
+    return 2;
+  }
+  switch (options->mode) {
+    case Mode::Help:
+      std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case Mode::Headless:
+      return RunHeadless(*options);
+    default:
+      std::fprintf(stderr, "paddock: this mode is not built yet\n");
+      return 1;
+  }
+}

@@ -1,0 +1,248 @@
+#include "platform/Object.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "platform/Log.h"
+#include "platform/World.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------- Transform
+
+Transform* Transform::parent() const {
+  return gameObject->parent_ ? &gameObject->parent_->transform : nullptr;
+}
+
+int Transform::childCount() const { return static_cast<int>(gameObject->children_.size()); }
+
+Transform* Transform::GetChild(int index) const {
+  GameObject* child = gameObject->GetChild(index);
+  return child ? &child->transform : nullptr;
+}
+
+Transform* Transform::Find(std::string_view childName) const {
+  for (GameObject* c : gameObject->children_)
+    if (c->name == childName) return &c->transform;
+  return nullptr;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  gameObject->SetParent(newParent ? newParent->gameObject : nullptr, worldPositionStays);
+}
+
+Vector3 Transform::position() const {
+  Vector3 p = localPosition_;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
+    const Transform& t = a->transform;
+    p = t.localRotation_ * Vector3::Scale(t.localScale_, p) + t.localPosition_;
+  }
+  return p;
+}
+
+Quaternion Transform::rotation() const {
+  Quaternion q = localRotation_;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) q = a->transform.localRotation_ * q;
+  return q;
+}
+
+Vector3 Transform::lossyScale() const {
+  Vector3 s = localScale_;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) s = Vector3::Scale(a->transform.localScale_, s);
+  return s;
+}
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+  Vector3 p = localRotation_ * Vector3::Scale(localScale_, local) + localPosition_;
+  Transform* par = parent();
+  return par ? par->TransformPoint(p) : p;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+  Transform* par = parent();
+  Vector3 p = par ? par->InverseTransformPoint(world) : world;
+  p = localRotation_.Inverse() * (p - localPosition_);
+  auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+  return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
+}
+
+void Transform::SetPosition(Vector3 worldPosition) {
+  Transform* par = parent();
+  localPosition_ = par ? par->InverseTransformPoint(worldPosition) : worldPosition;
+}
+
+void Transform::SetRotation(Quaternion worldRotation) {
+  Transform* par = parent();
+  localRotation_ = (par ? par->rotation().Inverse() * worldRotation : worldRotation).Normalized();
+}
+
+void Transform::Rotate(Vector3 eulerDegrees) {
+  localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized();
+}
+
+void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
+  Vector3 dir = worldPoint - position();
+  if (dir.sqrMagnitude() < 1e-12f) return;
+  SetRotation(Quaternion::LookRotation(dir, worldUp));
+}
+
+// ---------------------------------------------------------------- GameObject
+
+GameObject::GameObject(World* world, std::string n) : name(std::move(n)), world_(world) {}
+
+GameObject::~GameObject() = default;
+
+GameObject* GameObject::GetChild(int index) const {
+  assert(index >= 0 && static_cast<size_t>(index) < children_.size() &&
+         "GetChild: index past the children of this object; check the scene content");
+  if (index < 0 || static_cast<size_t>(index) >= children_.size()) return nullptr;
+  return children_[static_cast<size_t>(index)];
+}
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  for (GameObject* a = newParent; a; a = a->parent_)
+    assert(a != this && "SetParent: an object cannot become a child of its own descendant");
+  Vector3 wp = transform.position();
+  Quaternion wr = transform.rotation();
+  Vector3 ws = transform.lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), this));
+  }
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    transform.SetPosition(wp);
+    transform.SetRotation(wr);
+    Vector3 ps = parent_ ? parent_->transform.lossyScale() : Vector3::one();
+    auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
+    transform.localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+  }
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void GameObject::SetActive(bool value) {
+  if (activeSelf_ == value) return;
+  activeSelf_ = value;
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+  bool now = parentActive && activeSelf_;
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (now) {
+    // Parents first; on one object, Awake then OnEnable component by component.
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i].get();
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+      }
+      if (c->enabled_ && activeInHierarchy_) c->SetLive(true);
+    }
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_);
+  } else {
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(false);
+    for (size_t i = 0; i < components_.size(); ++i)
+      if (components_[i]->live_) components_[i]->SetLive(false);
+  }
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->gameObject_ = this;
+  components_.push_back(std::move(c));
+  world_->RegisterComponent(raw);
+  if (activeInHierarchy_) {
+    raw->awoken_ = true;
+    raw->Awake();
+    if (raw->enabled_ && activeInHierarchy_) raw->SetLive(true);
+  }
+}
+
+// ---------------------------------------------------------------- CallName
+
+namespace {
+struct NameTable {
+  std::mutex mutex;
+  std::unordered_map<std::string, uint32_t> ids;
+  std::deque<std::string> names{""};  // deque: views into it stay valid
+};
+NameTable& Names() {
+  static NameTable t;
+  return t;
+}
+}  // namespace
+
+CallName::CallName(std::string_view name) {
+  NameTable& t = Names();
+  std::lock_guard lock(t.mutex);
+  auto it = t.ids.find(std::string(name));
+  if (it != t.ids.end()) {
+    id_ = it->second;
+    return;
+  }
+  id_ = static_cast<uint32_t>(t.names.size());
+  t.names.emplace_back(name);
+  t.ids.emplace(std::string(name), id_);
+}
+
+std::string_view CallName::str() const {
+  NameTable& t = Names();
+  std::lock_guard lock(t.mutex);
+  return t.names[id_];
+}
+
+// ---------------------------------------------------------------- Component
+
+void Component::SetEnabled(bool value) {
+  if (enabled_ == value) return;
+  enabled_ = value;
+  bool shouldLive = enabled_ && gameObject_ && gameObject_->activeInHierarchy_ && !destroyed_;
+  if (shouldLive != live_) SetLive(shouldLive);
+}
+
+void Component::SetLive(bool live) {
+  if (live == live_) return;
+  live_ = live;
+  if (live) {
+    OnEnable();
+    if (!started_ && live_) world().QueueStart(this);
+  } else {
+    OnDisable();
+  }
+}
+
+const std::function<void(Component&)>* Component::FindBinding(CallName name) const {
+  for (auto& b : bindings_)
+    if (b.name == name) return &b.call;
+  return nullptr;
+}
+
+void Component::Invoke(CallName name, float delaySeconds) {
+  assert(FindBinding(name) && "Invoke: no method bound to this name; call BindCall in the constructor");
+  World& w = world();
+  w.scheduler().Schedule(*this, name, w.time() + delaySeconds, 0);
+}
+
+void Component::Invoke(std::string_view name, float delaySeconds) { Invoke(CallName(name), delaySeconds); }
+
+void Component::InvokeRepeating(std::string_view name, float delaySeconds, float repeatRate) {
+  CallName n(name);
+  assert(FindBinding(n) && "InvokeRepeating: no method bound to this name; call BindCall in the constructor");
+  assert(repeatRate > 0 && "InvokeRepeating: the rate must be above 0");
+  World& w = world();
+  w.scheduler().Schedule(*this, n, w.time() + delaySeconds, repeatRate > 0 ? repeatRate : 1e-3);
+}
+
+void Component::CancelInvoke(CallName name) { world().scheduler().Cancel(*this, name); }
+void Component::CancelInvoke(std::string_view name) { CancelInvoke(CallName(name)); }
+void Component::CancelInvoke() { world().scheduler().CancelAll(*this); }
+bool Component::IsInvoking(CallName name) const { return world().scheduler().IsPending(*this, name); }
+bool Component::IsInvoking(std::string_view name) const { return IsInvoking(CallName(name)); }
+bool Component::IsInvoking() const { return world().scheduler().IsPending(*this); }
+
+}  // namespace platform

@@ -1,0 +1,297 @@
+// Scene objects, their transforms and their components.
+//
+// Life cycle, as the game relies on it:
+//   Awake       once, when the component first becomes part of an active hierarchy
+//               (at AddComponent on an active object, otherwise at its first activation);
+//   OnEnable    each time it becomes enabled in an active hierarchy, right after Awake the
+//               first time; on activation parents run before their children, and on one
+//               object each component runs Awake then OnEnable before the next component;
+//   Start       once, in the start phase of the next frame, before its first Update; only
+//               for components that are enabled then;
+//   Update      every frame; FixedUpdate every fixed step (0.02 s);
+//   OnDisable   each time it stops being enabled in an active hierarchy, and before
+//               destruction; on deactivation children run before their parents;
+//   OnDestroy   at the end of the frame in which Destroy was called, after OnDisable,
+//               children first; only for components that had their Awake.
+// Application notices (pause, focus, quit), contacts and taps reach only components that
+// are enabled in an active hierarchy.
+#pragma once
+
+#include <cassert>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace platform {
+
+class Component;
+class GameObject;
+class World;
+class Collider;
+struct Collision;
+
+// While Instantiate copies a tree, maps every original object and component to its copy,
+// so that references inside the copied tree can be pointed at the copy.
+class CloneMap {
+ public:
+  void Add(const void* original, void* copy) { map_[original] = copy; }
+  // Points `ref` at the copy when it refers into the copied tree; leaves it otherwise.
+  template <class T>
+  void Remap(T*& ref) const {
+    if (!ref) return;
+    auto it = map_.find(static_cast<const void*>(ref));
+    if (it != map_.end()) ref = static_cast<T*>(it->second);
+  }
+  template <class T>
+  void Remap(std::vector<T*>& refs) const {
+    for (auto& r : refs) Remap(r);
+  }
+
+ private:
+  std::unordered_map<const void*, void*> map_;
+};
+
+class Transform {
+ public:
+  explicit Transform(GameObject* owner) : gameObject(owner) {}
+
+  GameObject* const gameObject;
+
+  Vector3 localPosition() const { return localPosition_; }
+  Quaternion localRotation() const { return localRotation_; }
+  Vector3 localScale() const { return localScale_; }
+  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
+
+  Vector3 position() const;
+  Quaternion rotation() const;
+  Vector3 eulerAngles() const { return rotation().eulerAngles(); }
+  Vector3 lossyScale() const;
+  void SetPosition(Vector3 worldPosition);
+  void SetRotation(Quaternion worldRotation);
+  void SetEulerAngles(Vector3 e) { SetRotation(Quaternion::Euler(e)); }
+
+  Vector3 forward() const { return rotation() * Vector3::forward(); }
+  Vector3 right() const { return rotation() * Vector3::right(); }
+  Vector3 up() const { return rotation() * Vector3::up(); }
+
+  // Rotates about this object's own axes.
+  void Rotate(Vector3 eulerDegrees);
+  void Rotate(float xDeg, float yDeg, float zDeg) { Rotate({xDeg, yDeg, zDeg}); }
+  void LookAt(Vector3 worldPoint, Vector3 worldUp = Vector3::up());
+  void LookAt(const Transform& target) { LookAt(target.position()); }
+
+  Vector3 TransformPoint(Vector3 local) const;
+  Vector3 InverseTransformPoint(Vector3 world) const;
+  Vector3 TransformDirection(Vector3 local) const { return rotation() * local; }
+  Vector3 InverseTransformDirection(Vector3 world) const { return rotation().Inverse() * world; }
+
+  Transform* parent() const;
+  int childCount() const;
+  Transform* GetChild(int index) const;
+  // The first direct child with that name, or null.
+  Transform* Find(std::string_view childName) const;
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+
+ private:
+  friend class GameObject;
+  friend class World;
+  Vector3 localPosition_{};
+  Quaternion localRotation_{};
+  Vector3 localScale_{1, 1, 1};
+};
+
+class GameObject {
+ public:
+  GameObject(World* world, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  std::string name;
+  std::string tag = "Untagged";
+  Transform transform{this};
+
+  World& world() const { return *world_; }
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool value);
+  bool CompareTag(std::string_view t) const { return tag == t; }
+  // An object is destroyed at the end of the frame in which Destroy was called.
+  bool destroyed() const { return destroyPending_; }
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  GameObject* GetChild(int index) const;
+  void SetParent(GameObject* newParent, bool worldPositionStays = true);
+
+  template <class T, class... Args>
+  T* AddComponent(Args&&... args);
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class World;
+  friend class Transform;
+  friend class Component;
+  void AttachComponent(std::unique_ptr<Component> c);
+  void RefreshActive(bool parentActive);
+
+  World* world_;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyPending_ = false;
+  bool dontDestroyOnLoad_ = false;
+  size_t worldIndex_ = 0;
+};
+
+// An interned name of a scheduled call; a name is looked up once, when it is first used.
+class CallName {
+ public:
+  CallName() = default;
+  explicit CallName(std::string_view name);
+  uint32_t id() const { return id_; }
+  std::string_view str() const;
+  bool operator==(const CallName&) const = default;
+
+ private:
+  uint32_t id_ = 0;
+};
+
+class Component {
+ public:
+  Component() = default;
+  // Copies carry the component's own fields and call bindings, never its engine state:
+  // a clone starts its life cycle afresh.
+  Component(const Component& other) : bindings_(other.bindings_), enabled_(other.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void FixedUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationQuit() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(Collision& /*collision*/) {}
+  virtual void OnMouseDown() {}
+  // After Instantiate copied a tree: point references into the template at the copy.
+  virtual void OnCloned(const CloneMap& /*map*/) {}
+
+  GameObject* gameObject() const { return gameObject_; }
+  Transform& transform() const { return gameObject_->transform; }
+  World& world() const { return gameObject_->world(); }
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+  bool isActiveAndEnabled() const { return live_; }
+  bool started() const { return started_; }
+
+  template <class T>
+  T* GetComponent() const { return gameObject_->GetComponent<T>(); }
+
+  // Scheduled calls of this component, by name. A name must be bound first.
+  void Invoke(std::string_view name, float delaySeconds);
+  void Invoke(CallName name, float delaySeconds);
+  void InvokeRepeating(std::string_view name, float delaySeconds, float repeatRate);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke(CallName name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+  bool IsInvoking(CallName name) const;
+  bool IsInvoking() const;
+
+ protected:
+  // Binds a scheduled-call name to a method, usually in the constructor.
+  template <class T>
+  void BindCall(std::string_view name, void (T::*method)()) {
+    bindings_.push_back({CallName(name), [method](Component& c) { (static_cast<T&>(c).*method)(); }});
+  }
+
+ private:
+  friend class GameObject;
+  friend class World;
+  friend class Scheduler;
+  struct Binding {
+    CallName name;
+    std::function<void(Component&)> call;
+  };
+  const std::function<void(Component&)>* FindBinding(CallName name) const;
+  void SetLive(bool live);
+
+  std::vector<Binding> bindings_;
+  std::unique_ptr<Component> (*clone_)(const Component&) = nullptr;
+  GameObject* gameObject_ = nullptr;
+  std::vector<uint32_t> pendingCalls_;  // scheduler entries owned by this component
+  size_t worldIndex_ = 0;
+  bool enabled_ = true;
+  bool live_ = false;  // enabled in an active hierarchy
+  bool awoken_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroyed_ = false;
+};
+
+template <class T, class... Args>
+T* GameObject::AddComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>, "AddComponent<T>: T must derive from Component");
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = c.get();
+  c->clone_ = [](const Component& src) -> std::unique_ptr<Component> {
+    return std::make_unique<T>(static_cast<const T&>(src));
+  };
+  AttachComponent(std::move(c));
+  return raw;
+}
+
+template <class T>
+T* GameObject::GetComponent() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::GetComponentInChildren(bool includeInactive) const {
+  if (!includeInactive && !activeInHierarchy_) return nullptr;
+  if (auto* t = GetComponent<T>()) return t;
+  for (auto* child : children_)
+    if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  if (!includeInactive && !activeInHierarchy_) return out;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (auto* child : children_) {
+    auto sub = child->GetComponentsInChildren<T>(includeInactive);
+    out.insert(out.end(), sub.begin(), sub.end());
+  }
+  return out;
+}
+
+}  // namespace platform

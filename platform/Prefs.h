@@ -1,0 +1,55 @@
+// The preference store: a flat map from text keys to 32-bit integers, 32-bit floats and
+// texts. Reads come from memory; the writes of one frame are committed together at the end
+// of the frame, and a durable commit happens on pause, focus loss and quit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace platform {
+
+enum class PrefKind { Int, Float, String };
+
+using PrefValue = std::variant<int32_t, float, std::string>;
+
+inline PrefKind KindOf(const PrefValue& v) { return static_cast<PrefKind>(v.index()); }
+
+class PrefStore {
+ public:
+  virtual ~PrefStore() = default;
+
+  virtual bool HasKey(std::string_view key) const = 0;
+  // The stored value, or nothing when the key is absent.
+  virtual const PrefValue* Find(std::string_view key) const = 0;
+  virtual void Set(std::string_view key, PrefValue value) = 0;
+  virtual void DeleteKey(std::string_view key) = 0;
+  virtual void DeleteAll() = 0;
+  // Every entry, sorted by key.
+  virtual void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) const = 0;
+
+  // Commits the writes made since the last commit (the end of every frame).
+  virtual void EndFrame() {}
+  // A commit that survives a power cut: pause, focus loss, quit.
+  virtual void Sync() {}
+
+  // Typed reads. A key holding another kind reads as absent, as on the phones.
+  int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
+  float GetFloat(std::string_view key, float defaultValue = 0) const;
+  std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  void SetInt(std::string_view key, int32_t value) { Set(key, value); }
+  void SetFloat(std::string_view key, float value) { Set(key, value); }
+  void SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+};
+
+// The store the running game uses. The app installs the durable one; tests install a
+// memory store. Null until one is installed.
+PrefStore* CurrentPrefs();
+void SetCurrentPrefs(PrefStore* store);
+// The current store; asserts that one is installed.
+PrefStore& Prefs();
+
+}  // namespace platform

@@ -1,0 +1,359 @@
+#include "platform/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+
+namespace platform {
+
+namespace {
+World* gCurrent = nullptr;
+constexpr double kStepTolerance = 1e-9;
+}  // namespace
+
+World::World(WorldConfig config) : config_(config), rng_(config.seed) {
+  previousCurrent_ = gCurrent;
+  gCurrent = this;
+}
+
+World::~World() {
+  // Tear down without hooks: the game already had its quit notice, or never ran.
+  for (auto& obj : objects_)
+    for (auto& c : obj->components_) scheduler_.DropOwner(*c);
+  services_.clear();
+  objects_.clear();
+  if (gCurrent == this) gCurrent = previousCurrent_;
+}
+
+World& World::Current() {
+  assert(gCurrent && "no world: create a platform::World before running game code");
+  return *gCurrent;
+}
+
+World* World::CurrentOrNull() { return gCurrent; }
+
+// ---------------------------------------------------------------- objects
+
+GameObject* World::CreateObject(std::string name, GameObject* parent) {
+  auto obj = std::make_unique<GameObject>(this, std::move(name));
+  GameObject* raw = obj.get();
+  raw->worldIndex_ = objects_.size();
+  objects_.push_back(std::move(obj));
+  if (parent) {
+    raw->parent_ = parent;
+    parent->children_.push_back(raw);
+    raw->activeInHierarchy_ = parent->activeInHierarchy_;
+  }
+  return raw;
+}
+
+void World::RegisterComponent(Component* c) {
+  c->worldIndex_ = components_.size();
+  components_.push_back(c);
+}
+
+void World::QueueStart(Component* c) {
+  if (c->startQueued_) return;
+  c->startQueued_ = true;
+  startQueue_.push_back(c);
+}
+
+GameObject* World::CloneTree(const GameObject& original, GameObject* parent, CloneMap& map,
+                             std::vector<GameObject*>& made) {
+  GameObject* copy = CreateObject(original.name, nullptr);
+  copy->tag = original.tag;
+  copy->activeSelf_ = original.activeSelf_;
+  copy->activeInHierarchy_ = false;  // activated once the whole tree exists
+  copy->transform.localPosition_ = original.transform.localPosition_;
+  copy->transform.localRotation_ = original.transform.localRotation_;
+  copy->transform.localScale_ = original.transform.localScale_;
+  if (parent) {
+    copy->parent_ = parent;
+    parent->children_.push_back(copy);
+  }
+  map.Add(&original, copy);
+  map.Add(&original.transform, &copy->transform);
+  made.push_back(copy);
+  for (auto& c : original.components_) {
+    std::unique_ptr<Component> cc = c->clone_(*c);
+    cc->clone_ = c->clone_;
+    cc->gameObject_ = copy;
+    map.Add(c.get(), cc.get());
+    Component* raw = cc.get();
+    copy->components_.push_back(std::move(cc));
+    RegisterComponent(raw);
+  }
+  for (GameObject* child : original.children_) CloneTree(*child, copy, map, made);
+  return copy;
+}
+
+GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
+  CloneMap map;
+  std::vector<GameObject*> made;
+  GameObject* root = CloneTree(original, parent, map, made);
+  for (GameObject* obj : made)
+    for (auto& c : obj->components_) c->OnCloned(map);
+  root->RefreshActive(parent ? parent->activeInHierarchy_ : true);
+  return root;
+}
+
+GameObject* World::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                               GameObject* parent) {
+  CloneMap map;
+  std::vector<GameObject*> made;
+  GameObject* root = CloneTree(original, parent, map, made);
+  root->transform.SetPosition(position);
+  root->transform.SetRotation(rotation);
+  for (GameObject* obj : made)
+    for (auto& c : obj->components_) c->OnCloned(map);
+  root->RefreshActive(parent ? parent->activeInHierarchy_ : true);
+  return root;
+}
+
+void World::Destroy(GameObject* obj) {
+  if (!obj || obj->destroyPending_) return;
+  obj->destroyPending_ = true;
+  destroyQueue_.push_back(obj);
+}
+
+void World::Destroy(Component* component) {
+  if (!component || component->destroyed_) return;
+  component->destroyed_ = true;
+  componentDestroyQueue_.push_back(component);
+}
+
+void World::DontDestroyOnLoad(GameObject* obj) {
+  if (!obj) return;
+  while (obj->parent_) obj = obj->parent_;
+  obj->dontDestroyOnLoad_ = true;
+}
+
+GameObject* World::Find(std::string_view name) const {
+  for (auto& obj : objects_)
+    if (obj->activeInHierarchy_ && obj->name == name) return obj.get();
+  return nullptr;
+}
+
+void World::DestroyNow(GameObject* obj) {
+  if (obj->activeInHierarchy_) {
+    // Disable hooks run children first, as on any deactivation.
+    obj->activeSelf_ = false;
+    obj->RefreshActive(false);
+  }
+  // Children before parents; copy, since removal edits the list.
+  std::vector<GameObject*> children = obj->children_;
+  for (GameObject* c : children) DestroyNow(c);
+  for (auto& c : obj->components_) {
+    if (c->awoken_) c->OnDestroy();
+  }
+  RemoveObject(obj);
+}
+
+void World::RemoveObject(GameObject* obj) {
+  for (EngineService* s : serviceOrder_) s->OnObjectDestroyed(*obj);
+  removedThisBatch_.insert(obj);
+  for (auto& c : obj->components_) {
+    if (c->startQueued_)
+      for (auto& q : startQueue_)
+        if (q == c.get()) q = nullptr;
+    scheduler_.DropOwner(*c);
+    components_[c->worldIndex_] = nullptr;
+    ++removedComponents_;
+    c->destroyed_ = true;
+  }
+  if (obj->parent_) {
+    auto& sib = obj->parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), obj));
+    obj->parent_ = nullptr;
+  }
+  // Swap-remove keeps removal O(1).
+  size_t i = obj->worldIndex_;
+  if (i != objects_.size() - 1) {
+    std::swap(objects_[i], objects_.back());
+    objects_[i]->worldIndex_ = i;
+  }
+  objects_.pop_back();
+}
+
+void World::Compact() {
+  if (removedComponents_ == 0) return;
+  size_t w = 0;
+  for (size_t r = 0; r < components_.size(); ++r) {
+    if (!components_[r]) continue;
+    components_[r]->worldIndex_ = w;
+    components_[w++] = components_[r];
+  }
+  components_.resize(w);
+  removedComponents_ = 0;
+  std::erase(startQueue_, nullptr);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::RegisterScene(int buildIndex, std::function<void(World&)> builder) {
+  scenes_[buildIndex] = std::move(builder);
+}
+
+void World::LoadScene(int buildIndex) {
+  assert(scenes_.count(buildIndex) && "LoadScene: no scene registered under this build index");
+  pendingScene_ = buildIndex;
+}
+
+void World::LoadSceneNow(int buildIndex) {
+  auto it = scenes_.find(buildIndex);
+  assert(it != scenes_.end() && "LoadSceneNow: no scene registered under this build index");
+  if (it == scenes_.end()) return;
+  std::vector<GameObject*> roots;
+  for (auto& obj : objects_)
+    if (!obj->parent_ && !obj->dontDestroyOnLoad_) roots.push_back(obj.get());
+  for (GameObject* r : roots) DestroyNow(r);
+  Compact();
+  activeScene_ = buildIndex;
+  it->second(*this);
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::Broadcast(const std::function<void(Component&)>& fn) {
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->live_) fn(*c);
+  }
+}
+
+void World::Tick(float frameTime) {
+  if (quit_) return;
+  gCurrent = this;
+  ++frameCount_;
+  deltaTime_ = frameTime;
+  time_ += frameTime;
+
+  // 1. Fixed steps.
+  fixedAccumulator_ += frameTime;
+  int steps = 0;
+  while (fixedAccumulator_ + kStepTolerance >= config_.fixedDeltaTime) {
+    if (steps == config_.maxFixedSteps) {
+      // Too far behind: drop the backlog rather than spiral.
+      fixedAccumulator_ = 0;
+      break;
+    }
+    fixedAccumulator_ -= config_.fixedDeltaTime;
+    ++steps;
+    ++fixedStepCount_;
+    inFixedStep_ = true;
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component* c = components_[i];
+      if (c && c->live_ && c->started_) c->FixedUpdate();
+    }
+    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->FixedStep(config_.fixedDeltaTime);
+    inFixedStep_ = false;
+  }
+  if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
+
+  // 2. Input, interface first.
+  if (!pointerQueue_.empty()) {
+    std::vector<PointerEvent> events;
+    events.swap(pointerQueue_);
+    std::vector<EngineService*> byOrder = serviceOrder_;
+    std::stable_sort(byOrder.begin(), byOrder.end(),
+                     [](EngineService* a, EngineService* b) { return a->inputOrder() < b->inputOrder(); });
+    for (const PointerEvent& e : events)
+      for (EngineService* s : byOrder)
+        if (s->HandlePointer(e)) break;
+  }
+
+  // 3. Start.
+  for (size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i];
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->started_ || !c->live_ || c->destroyed_) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  startQueue_.clear();
+
+  // 4. Update.
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c && c->live_ && c->started_) c->Update();
+  }
+
+  // 5. Scheduled calls.
+  scheduler_.RunDue(time_);
+
+  // 6. Late services.
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->LateStep(frameTime);
+
+  // 7. End of frame.
+  EndOfFrame();
+
+  // 8. Commit.
+  if (PrefStore* prefs = CurrentPrefs()) prefs->EndFrame();
+}
+
+void World::EndOfFrame() {
+  while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
+    std::vector<Component*> comps;
+    comps.swap(componentDestroyQueue_);
+    for (Component* c : comps) {
+      GameObject* owner = c->gameObject_;
+      if (!owner) continue;
+      if (c->live_) {
+        c->live_ = false;
+        c->OnDisable();
+      }
+      if (c->awoken_) c->OnDestroy();
+      scheduler_.DropOwner(*c);
+      components_[c->worldIndex_] = nullptr;
+      ++removedComponents_;
+      for (auto& q : startQueue_)
+        if (q == c) q = nullptr;
+      auto& list = owner->components_;
+      list.erase(std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }));
+    }
+    std::vector<GameObject*> objs;
+    objs.swap(destroyQueue_);
+    removedThisBatch_.clear();
+    for (GameObject* obj : objs) {
+      // A parent destroyed earlier in this batch took its children with it.
+      if (removedThisBatch_.count(obj)) continue;
+      DestroyNow(obj);
+    }
+  }
+  if (pendingScene_ >= 0) {
+    int scene = pendingScene_;
+    pendingScene_ = -1;
+    LoadSceneNow(scene);
+  }
+  Compact();
+}
+
+void World::Pause(bool paused) {
+  gCurrent = this;
+  Broadcast([paused](Component& c) { c.OnApplicationPause(paused); });
+  if (PrefStore* prefs = CurrentPrefs()) prefs->Sync();
+}
+
+void World::Focus(bool focused) {
+  gCurrent = this;
+  Broadcast([focused](Component& c) { c.OnApplicationFocus(focused); });
+  if (PrefStore* prefs = CurrentPrefs()) prefs->Sync();
+}
+
+void World::Quit() {
+  if (quit_) return;
+  gCurrent = this;
+  Broadcast([](Component& c) { c.OnApplicationQuit(); });
+  quit_ = true;
+  std::vector<GameObject*> roots;
+  for (auto& obj : objects_)
+    if (!obj->parent_) roots.push_back(obj.get());
+  for (GameObject* r : roots) DestroyNow(r);
+  Compact();
+  if (PrefStore* prefs = CurrentPrefs()) prefs->Sync();
+}
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+// The world: every scene object, the frame loop, time, scheduled calls, random numbers,
+// the engine services, scene loading and the application notices.
+//
+// One frame, Tick(frameTime):
+//   1. fixed steps for the accumulated time: FixedUpdate of started components, then each
+//      service's fixed step (physics contacts); at most maxFixedSteps per frame;
+//   2. input: each pointer event goes to the services in input order (interface first,
+//      then a tap on the world);
+//   3. Start of every component queued for it (also those enabled by another Start);
+//   4. Update of every started component that is enabled in an active hierarchy;
+//   5. due scheduled calls;
+//   6. each service's late step (animation events, particles);
+//   7. end of frame: removals, then a scene load;
+//   8. the preference store commits this frame's writes.
+//
+// Structural changes never invalidate a walk: objects are removed only in step 7, and
+// loops over objects or components run by index over lists that only grow meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/Random.h"
+#include "platform/Scheduler.h"
+
+namespace platform {
+
+struct PointerEvent {
+  enum class Kind { Down, Up, Move };
+  Kind kind = Kind::Down;
+  Vector2 position;  // screen pixels, origin bottom-left as on the phones
+};
+
+// An engine service that takes part in the frame (physics, interface, animation, ...).
+class EngineService {
+ public:
+  virtual ~EngineService() = default;
+  virtual void FixedStep(float /*dt*/) {}
+  virtual void LateStep(float /*dt*/) {}
+  // True when the event was taken; services are asked in ascending inputOrder().
+  virtual bool HandlePointer(const PointerEvent& /*e*/) { return false; }
+  virtual int inputOrder() const { return 100; }
+  // An object is about to be removed; drop every reference to it.
+  virtual void OnObjectDestroyed(GameObject& /*obj*/) {}
+};
+
+struct WorldConfig {
+  uint64_t seed = 1;
+  float fixedDeltaTime = 0.02f;
+  int maxFixedSteps = 8;
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+};
+
+struct ApplicationInfo {
+  std::string platform = "Linux";
+  std::string version = "1.0";
+  std::string identifier = "com.paddock.game";
+  int targetFrameRate = -1;
+  bool keepAwake = false;
+};
+
+class World {
+ public:
+  explicit World(WorldConfig config = {});
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // The world game code runs in: the most recently created one that is still alive.
+  static World& Current();
+  static World* CurrentOrNull();
+
+  // --- objects
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // Deep copy of `original` and its children with their components. The copy takes the
+  // original's activeSelf: a hidden template gives a hidden copy whose components have
+  // not had their Awake.
+  GameObject* Instantiate(const GameObject& original, GameObject* parent = nullptr);
+  GameObject* Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
+                          GameObject* parent = nullptr);
+  template <class T>
+  T* Instantiate(const T& component, Vector3 position, Quaternion rotation, GameObject* parent = nullptr);
+  void Destroy(GameObject* obj);
+  void Destroy(Component* component);
+  void DontDestroyOnLoad(GameObject* obj);
+  // The first active object with that name, or null.
+  GameObject* Find(std::string_view name) const;
+  template <class T>
+  T* FindObjectOfType() const;
+  size_t objectCount() const { return objects_.size(); }
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+  // --- scenes
+  void RegisterScene(int buildIndex, std::function<void(World&)> builder);
+  // Replaces every object not kept with DontDestroyOnLoad at the end of the frame.
+  void LoadScene(int buildIndex);
+  // Builds the scene now; for start-up, before the first frame.
+  void LoadSceneNow(int buildIndex);
+  int activeScene() const { return activeScene_; }
+
+  // --- frame
+  void Tick(float frameTime);
+  void PushPointer(PointerEvent e) { pointerQueue_.push_back(e); }
+  // Application notices reach every component enabled in an active hierarchy; then the
+  // preference store makes a durable commit, so what the hooks wrote is in it.
+  void Pause(bool paused);
+  void Focus(bool focused);
+  // The quit notice, then every object is removed (its disable hooks run), then the
+  // durable commit. The world is empty afterwards.
+  void Quit();
+  bool quitting() const { return quit_; }
+
+  // --- time
+  double time() const { return time_; }
+  // The current step's length: the frame time, or the fixed step inside FixedUpdate.
+  float deltaTime() const { return inFixedStep_ ? config_.fixedDeltaTime : deltaTime_; }
+  float fixedDeltaTime() const { return config_.fixedDeltaTime; }
+  uint64_t frameCount() const { return frameCount_; }
+  uint64_t fixedStepCount() const { return fixedStepCount_; }
+
+  Rng& random() { return rng_; }
+  Scheduler& scheduler() { return scheduler_; }
+  ApplicationInfo& application() { return app_; }
+  int screenWidth() const { return config_.screenWidth; }
+  int screenHeight() const { return config_.screenHeight; }
+  void SetScreenSize(int width, int height) { config_.screenWidth = width; config_.screenHeight = height; }
+
+  // --- services: one of each type, made on first use.
+  template <class T>
+  T& Service();
+  template <class T>
+  T* FindService() const;
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  void RegisterComponent(Component* c);
+  void QueueStart(Component* c);
+  GameObject* CloneTree(const GameObject& original, GameObject* parent, CloneMap& map,
+                        std::vector<GameObject*>& made);
+  void DestroyNow(GameObject* obj);
+  void RemoveObject(GameObject* obj);
+  void EndOfFrame();
+  void Broadcast(const std::function<void(Component&)>& fn);
+  void Compact();
+
+  WorldConfig config_;
+  World* previousCurrent_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> components_;  // creation order; null where removed
+  size_t removedComponents_ = 0;
+  std::vector<Component*> startQueue_;
+  std::vector<GameObject*> destroyQueue_;
+  std::unordered_set<const GameObject*> removedThisBatch_;
+  std::vector<Component*> componentDestroyQueue_;
+  std::vector<PointerEvent> pointerQueue_;
+  std::map<int, std::function<void(World&)>> scenes_;
+  std::map<std::type_index, std::unique_ptr<EngineService>> services_;
+  std::vector<EngineService*> serviceOrder_;
+  Scheduler scheduler_;
+  Rng rng_;
+  ApplicationInfo app_;
+  int activeScene_ = -1;
+  int pendingScene_ = -1;
+  double time_ = 0;
+  double fixedAccumulator_ = 0;
+  float deltaTime_ = 0;
+  uint64_t frameCount_ = 0;
+  uint64_t fixedStepCount_ = 0;
+  bool inFixedStep_ = false;
+  bool quit_ = false;
+};
+
+template <class T>
+T* World::Instantiate(const T& component, Vector3 position, Quaternion rotation, GameObject* parent) {
+  const GameObject& src = *component.gameObject();
+  GameObject* copy = Instantiate(src, position, rotation, parent);
+  // The copy's component sits at the same index as the original's.
+  for (size_t i = 0; i < src.components().size(); ++i)
+    if (src.components()[i].get() == &component) return static_cast<T*>(copy->components()[i].get());
+  return nullptr;
+}
+
+template <class T>
+T* World::FindObjectOfType() const {
+  for (Component* c : components_)
+    if (c && c->isActiveAndEnabled())
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+  return nullptr;
+}
+
+template <class T>
+T& World::Service() {
+  auto it = services_.find(typeid(T));
+  if (it != services_.end()) return static_cast<T&>(*it->second);
+  auto made = std::make_unique<T>(*this);
+  T& ref = *made;
+  serviceOrder_.push_back(made.get());
+  services_.emplace(typeid(T), std::move(made));
+  return ref;
+}
+
+template <class T>
+T* World::FindService() const {
+  auto it = services_.find(typeid(T));
+  return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+}
+
+// Game-facing time, read from the current world.
+class Time {
+ public:
+  static float deltaTime() { return World::Current().deltaTime(); }
+  static float fixedDeltaTime() { return World::Current().fixedDeltaTime(); }
+  static double time() { return World::Current().time(); }
+  static uint64_t frameCount() { return World::Current().frameCount(); }
+};
+
+}  // namespace platform

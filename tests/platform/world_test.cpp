@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Log.h"
+#include "platform/World.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Records every hook as "name.Hook", in the order the engine runs them.
+struct Journal {
+  std::vector<std::string> entries;
+  void Add(const std::string& s) { entries.push_back(s); }
+};
+
+class Spy : public Component {
+ public:
+  Spy(Journal* j, std::string n) : journal(j), name(std::move(n)) {}
+  Journal* journal;
+  std::string name;
+  bool logUpdates = true;
+  void Awake() override { journal->Add(name + ".Awake"); }
+  void OnEnable() override { journal->Add(name + ".OnEnable"); }
+  void Start() override { journal->Add(name + ".Start"); }
+  void Update() override {
+    if (logUpdates) journal->Add(name + ".Update");
+  }
+  void OnDisable() override { journal->Add(name + ".OnDisable"); }
+  void OnDestroy() override { journal->Add(name + ".OnDestroy"); }
+  void OnApplicationPause(bool p) override { journal->Add(name + (p ? ".Pause(true)" : ".Pause(false)")); }
+  void OnApplicationQuit() override { journal->Add(name + ".Quit"); }
+};
+
+using Entries = std::vector<std::string>;
+
+TEST(LifeCycle, OrderFromCreationToDestruction) {
+  World world;
+  Journal j;
+  GameObject* parent = world.CreateObject("parent");
+  GameObject* child = world.CreateObject("child", parent);
+  parent->AddComponent<Spy>(&j, "p1");
+  parent->AddComponent<Spy>(&j, "p2");
+  child->AddComponent<Spy>(&j, "c");
+  EXPECT_EQ(j.entries, (Entries{"p1.Awake", "p1.OnEnable", "p2.Awake", "p2.OnEnable", "c.Awake", "c.OnEnable"}));
+
+  j.entries.clear();
+  world.Tick(kFrame);
+  EXPECT_EQ(j.entries, (Entries{"p1.Start", "p2.Start", "c.Start", "p1.Update", "p2.Update", "c.Update"}));
+
+  j.entries.clear();
+  parent->SetActive(false);
+  EXPECT_EQ(j.entries, (Entries{"c.OnDisable", "p1.OnDisable", "p2.OnDisable"}));
+
+  j.entries.clear();
+  world.Tick(kFrame);
+  EXPECT_TRUE(j.entries.empty()) << "an inactive object gets no Update";
+
+  parent->SetActive(true);
+  EXPECT_EQ(j.entries, (Entries{"p1.OnEnable", "p2.OnEnable", "c.OnEnable"})) << "Awake and Start run once only";
+
+  j.entries.clear();
+  world.Destroy(parent);
+  world.Tick(kFrame);
+  EXPECT_EQ(j.entries, (Entries{"p1.Update", "p2.Update", "c.Update", "c.OnDisable", "p1.OnDisable", "p2.OnDisable",
+                                "c.OnDestroy", "p1.OnDestroy", "p2.OnDestroy"}))
+      << "removal waits for the end of the frame";
+  EXPECT_EQ(world.objectCount(), 0u);
+}
+
+TEST(LifeCycle, InactiveObjectWaitsForItsFirstActivation) {
+  World world;
+  Journal j;
+  GameObject* obj = world.CreateObject("obj");
+  obj->SetActive(false);
+  obj->AddComponent<Spy>(&j, "s");
+  world.Tick(kFrame);
+  EXPECT_TRUE(j.entries.empty());
+  obj->SetActive(true);
+  world.Tick(kFrame);
+  EXPECT_EQ(j.entries, (Entries{"s.Awake", "s.OnEnable", "s.Start", "s.Update"}));
+}
+
+TEST(LifeCycle, ComponentEnabledByAnotherStartStartsInTheSameFrame) {
+  World world;
+  Journal j;
+  struct Shower : Component {
+    GameObject* target = nullptr;
+    void Start() override { target->SetActive(true); }
+  };
+  GameObject* hidden = world.CreateObject("hidden");
+  hidden->SetActive(false);
+  hidden->AddComponent<Spy>(&j, "h");
+  world.CreateObject("shower")->AddComponent<Shower>()->target = hidden;
+  world.Tick(kFrame);
+  EXPECT_EQ(j.entries, (Entries{"h.Awake", "h.OnEnable", "h.Start", "h.Update"}));
+}
+
+TEST(LifeCycle, NoticesThenQuitRemovesEverything) {
+  World world;
+  Journal j;
+  world.CreateObject("a")->AddComponent<Spy>(&j, "a")->logUpdates = false;
+  GameObject* hidden = world.CreateObject("b");
+  hidden->AddComponent<Spy>(&j, "b")->logUpdates = false;
+  hidden->SetActive(false);
+  world.Tick(kFrame);
+  j.entries.clear();
+  world.Pause(true);
+  world.Pause(false);
+  world.Quit();
+  EXPECT_EQ(j.entries, (Entries{"a.Pause(true)", "a.Pause(false)", "a.Quit", "a.OnDisable", "a.OnDestroy",
+                                "b.OnDestroy"}))
+      << "hidden objects get no notices";
+  EXPECT_EQ(world.objectCount(), 0u);
+}
+
+struct Counter : Component {
+  int value = 0;
+  GameObject* childRef = nullptr;
+  void OnCloned(const CloneMap& map) override { map.Remap(childRef); }
+};
+
+TEST(Instantiate, CopiesTheTreeAndPointsInnerReferencesAtTheCopy) {
+  World world;
+  GameObject* tmpl = world.CreateObject("horse");
+  tmpl->tag = "Hores";
+  GameObject* leg = world.CreateObject("leg", tmpl);
+  leg->transform.SetLocalPosition({0, -1, 0});
+  auto* counter = tmpl->AddComponent<Counter>();
+  counter->value = 7;
+  counter->childRef = leg;
+
+  GameObject* copy = world.Instantiate(*tmpl, {10, 0, 0}, Quaternion::Euler(0, 90, 0));
+  EXPECT_EQ(copy->name, "horse");
+  EXPECT_EQ(copy->tag, "Hores");
+  ASSERT_EQ(copy->children().size(), 1u);
+  auto* cc = copy->GetComponent<Counter>();
+  ASSERT_NE(cc, nullptr);
+  EXPECT_NE(cc, counter);
+  EXPECT_EQ(cc->value, 7);
+  EXPECT_EQ(cc->childRef, copy->GetChild(0));
+  EXPECT_TRUE(Approximately(copy->GetChild(0)->transform.position(), {10, -1, 0}));
+}
+
+TEST(Instantiate, HiddenTemplateGivesHiddenCopyThatHasNotStarted) {
+  World world;
+  Journal j;
+  GameObject* tmpl = world.CreateObject("tmpl");
+  tmpl->AddComponent<Spy>(&j, "t");
+  tmpl->SetActive(false);
+  world.Tick(kFrame);
+  j.entries.clear();
+
+  GameObject* copy = world.Instantiate(*tmpl);
+  EXPECT_FALSE(copy->activeSelf());
+  world.Tick(kFrame);
+  EXPECT_TRUE(j.entries.empty()) << "the copy must be configurable before it wakes";
+
+  copy->SetActive(true);
+  world.Tick(kFrame);
+  EXPECT_EQ(j.entries, (Entries{"t.Awake", "t.OnEnable", "t.Start", "t.Update"}));
+  EXPECT_FALSE(tmpl->activeSelf()) << "the template stays hidden";
+}
+
+TEST(Destroy, ObjectStaysFindableUntilTheEndOfTheFrame) {
+  World world;
+  struct SelfDestroyer : Component {
+    bool sawItself = false;
+    void Update() override {
+      world().Destroy(gameObject());
+      sawItself = world().Find("victim") != nullptr;
+    }
+  };
+  GameObject* victim = world.CreateObject("victim");
+  auto* d = victim->AddComponent<SelfDestroyer>();
+  world.Tick(kFrame);
+  EXPECT_TRUE(d->sawItself);
+  EXPECT_EQ(world.Find("victim"), nullptr);
+}
+
+TEST(Scenes, LoadReplacesAllButKeptObjectsAtTheEndOfTheFrame) {
+  World world;
+  int built = 0;
+  world.RegisterScene(0, [](World& w) { w.CreateObject("first"); });
+  world.RegisterScene(1, [&](World& w) {
+    ++built;
+    w.CreateObject("second");
+  });
+  world.LoadSceneNow(0);
+  GameObject* kept = world.CreateObject("kept");
+  world.DontDestroyOnLoad(kept);
+  world.LoadScene(1);
+  EXPECT_NE(world.Find("first"), nullptr);
+  world.Tick(kFrame);
+  EXPECT_EQ(world.Find("first"), nullptr);
+  EXPECT_NE(world.Find("second"), nullptr);
+  EXPECT_EQ(world.Find("kept"), kept);
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(world.activeScene(), 1);
+}
+
+TEST(FrameLoop, FixedStepsFollowTheAccumulatedTime) {
+  struct Case {
+    float frameTime;
+    int frames;
+    uint64_t steps;
+  };
+  const Case cases[] = {
+      {1.0f / 60.0f, 60, 50},  // one second at 60 fps
+      {0.02f, 10, 10},
+      {0.05f, 4, 10},          // two or three steps per frame
+      {1.0f, 1, 8},            // catch-up is capped
+      {0.001f, 19, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.frameTime << " x" << c.frames);
+    World world;
+    struct Fixed : Component {
+      uint64_t n = 0;
+      void FixedUpdate() override { ++n; }
+    };
+    auto* f = world.CreateObject("f")->AddComponent<Fixed>();
+    world.Tick(0);  // starts the component
+    for (int i = 0; i < c.frames; ++i) world.Tick(c.frameTime);
+    EXPECT_EQ(f->n, c.steps);
+  }
+}
+
+TEST(FrameLoop, OneSeedGivesOneRun) {
+  auto run = [](uint64_t seed) {
+    World world({.seed = seed});
+    struct Drawer : Component {
+      std::vector<int> draws;
+      void Update() override { draws.push_back(Random::Range(0, 1000)); }
+    };
+    auto* d = world.CreateObject("d")->AddComponent<Drawer>();
+    for (int i = 0; i < 100; ++i) world.Tick(kFrame);
+    return d->draws;
+  };
+  EXPECT_EQ(run(42), run(42));
+  EXPECT_NE(run(42), run(43));
+}
+
+TEST(RandomRanges, IntegerExcludesUpperFloatIncludesBoth) {
+  Rng rng(7);
+  bool sawTwo = false, sawThree = false;
+  for (int i = 0; i < 10000; ++i) {
+    int v = rng.Range(2, 4);
+    ASSERT_TRUE(v == 2 || v == 3) << v;
+    sawTwo |= v == 2;
+    sawThree |= v == 3;
+    float f = rng.Range(-2.0f, 2.0f);
+    ASSERT_GE(f, -2.0f);
+    ASSERT_LE(f, 2.0f);
+  }
+  EXPECT_TRUE(sawTwo && sawThree);
+  EXPECT_EQ(rng.Range(5, 5), 5);
+}
+
+}  // namespace
