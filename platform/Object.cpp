@@ -163,6 +163,19 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
   }
 }
 
+bool GameObject::SendMessage(std::string_view method) {
+  CallName name(method);
+  bool taken = false;
+  for (size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (auto* call = c->FindBinding(name)) {
+      (*call)(*c);
+      taken = true;
+    }
+  }
+  return taken;
+}
+
 // ---------------------------------------------------------------- CallName
 
 namespace {

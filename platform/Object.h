@@ -143,6 +143,10 @@ class GameObject {
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Runs the method bound to `method` (see Component::BindCall) on every component of this
+  // object that has one; animation events and scene bindings arrive this way. Returns
+  // whether any component took it.
+  bool SendMessage(std::string_view method);
 
  private:
   friend class World;
@@ -206,6 +210,7 @@ class Component {
   bool enabled() const { return enabled_; }
   void SetEnabled(bool value);
   bool isActiveAndEnabled() const { return live_; }
+  bool HasBinding(std::string_view name) const { return FindBinding(CallName(name)) != nullptr; }
   bool started() const { return started_; }
 
   template <class T>
