@@ -5,6 +5,7 @@
 
 #include "app/lib/Headless.h"
 #include "app/lib/Options.h"
+#include "scenes/Content.h"
 
 using namespace paddock::app;
 
@@ -21,7 +22,12 @@ int main(int argc, char** argv) {
       std::fputs(HelpText().c_str(), stdout);
       return 0;
     case Mode::Headless:
-      return RunHeadless(*options);
+      try {
+        return RunHeadless(*options);
+      } catch (const paddock::scenes::ContentError& e) {
+        std::fprintf(stderr, "paddock: %s\n", e.what());
+        return 2;
+      }
     default:
       std::fprintf(stderr, "paddock: this mode is not built yet\n");
       return 1;

@@ -1,15 +1,35 @@
 #include "scenes/GameScene.h"
 
+#include "scenes/SceneBuilder.h"
+
 namespace paddock::scenes {
 
+void BuildGameScene(World& world, const GameContent& content, const Settings& settings) {
+  BuildContext ctx{world, content, settings};
+  BuildTemplates(ctx);
+  BuildTracks(ctx);
+  BuildMainScreen(ctx);
+  BuildBoostPanels(ctx);
+  BuildMegaHorsePanels(ctx);
+  BuildInterfacePanels(ctx);
+  BuildAdsObjects(ctx);
+}
+
 namespace {
-void BuildLoadingScene(platform::World& world) { world.CreateObject("LoadingCanvas"); }
-void BuildGameScene(platform::World& world) { world.CreateObject("Canvas"); }
+void BuildLoadingScene(World& world, const GameContent& content, const Settings& settings) {
+  (void)content;
+  (void)settings;
+  // Until the loading screen exists, go straight on to the game.
+  struct GoToGame : Component {
+    void Start() override { world().LoadScene(kGameScene); }
+  };
+  world.CreateObject("Loading")->AddComponent<GoToGame>();
+}
 }  // namespace
 
-void RegisterScenes(platform::World& world) {
-  world.RegisterScene(kLoadingScene, BuildLoadingScene);
-  world.RegisterScene(kGameScene, BuildGameScene);
+void RegisterScenes(World& world, const GameContent& content, const Settings& settings) {
+  world.RegisterScene(kLoadingScene, [&content, &settings](World& w) { BuildLoadingScene(w, content, settings); });
+  world.RegisterScene(kGameScene, [&content, &settings](World& w) { BuildGameScene(w, content, settings); });
 }
 
 }  // namespace paddock::scenes

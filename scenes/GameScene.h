@@ -2,13 +2,17 @@
 #pragma once
 
 #include "platform/World.h"
+#include "scenes/Content.h"
 
 namespace paddock::scenes {
 
 constexpr int kLoadingScene = 0;
 constexpr int kGameScene = 1;
 
-// Registers both scene builders with the world.
-void RegisterScenes(platform::World& world);
+// Registers both scene builders with the world. The content must outlive the world.
+void RegisterScenes(platform::World& world, const GameContent& content, const Settings& settings);
+
+// The game scene alone, for tests.
+void BuildGameScene(platform::World& world, const GameContent& content, const Settings& settings);
 
 }  // namespace paddock::scenes

@@ -1,26 +1,28 @@
 #include "app/lib/Headless.h"
 
-#include <cmath>
 #include <cstdio>
 
+#include "app/lib/Report.h"
+#include "app/lib/Session.h"
+#include "core/GameManager.h"
 #include "platform/Log.h"
-#include "platform/MemoryPrefStore.h"
-#include "platform/World.h"
-#include "scenes/GameScene.h"
 
 namespace paddock::app {
 
 int RunHeadless(const Options& options) {
-  platform::MemoryPrefStore store;
-  platform::ScopedPrefs scopedPrefs(store);
-  platform::World world({.seed = options.seed});
-  scenes::RegisterScenes(world);
-  world.LoadSceneNow(scenes::kGameScene);
-  const auto frames = static_cast<uint64_t>(std::llround(options.seconds / kFrameTime));
-  for (uint64_t f = 0; f < frames; ++f) world.Tick(kFrameTime);
-  world.Quit();
-  std::printf("headless: %.1f simulated s, %llu frames, seed %llu\n", options.seconds,
-              static_cast<unsigned long long>(frames), static_cast<unsigned long long>(options.seed));
+  // Ordinary log lines would drown the report; errors still go to stderr.
+  platform::Debug::Quiet(true);
+  Session session(SessionConfigFrom(options));
+  session.RunFor(options.seconds, kFrameTime);
+  std::string report = options.report == "json" ? BuildReport(session, options.seconds) : std::string();
+  const long long coins = GameManager::TotalCoins();
+  const int level = GameManager::LevelNo();
+  session.Quit();
+  if (!report.empty())
+    std::printf("%s\n", report.c_str());
+  else
+    std::printf("headless: %.1f simulated s, seed %llu, coins %lld, player level %d\n", options.seconds,
+                static_cast<unsigned long long>(options.seed), coins, level);
   return 0;
 }
 

@@ -1,0 +1,86 @@
+#include "app/lib/AutoPlayer.h"
+
+#include "platform/UI.h"
+#include "platform/World.h"
+#include "ui/UiManager.h"
+
+namespace paddock::app {
+
+using namespace ::platform;
+
+Policy ParsePolicy(std::string_view name) {
+  if (name == "idle") return Policy::Idle;
+  if (name == "casual") return Policy::Casual;
+  return Policy::Greedy;
+}
+
+std::string_view PolicyName(Policy p) {
+  switch (p) {
+    case Policy::Idle: return "idle";
+    case Policy::Casual: return "casual";
+    case Policy::Greedy: return "greedy";
+  }
+  return "greedy";
+}
+
+namespace {
+// What a player taps to dismiss a panel.
+constexpr std::string_view kDismissNames[] = {"Close", "Ok", "Accept", "Continue", "Collect"};
+
+bool IsShown(const GameObject* obj) { return obj && obj->activeInHierarchy(); }
+
+bool Usable(const Button* b) { return b && b->interactable && b->gameObject()->activeInHierarchy(); }
+
+Button* FindDismiss(GameObject* panel) {
+  for (std::string_view name : kDismissNames)
+    for (Button* b : panel->GetComponentsInChildren<Button>())
+      if (b->gameObject()->name == name && Usable(b)) return b;
+  return nullptr;
+}
+}  // namespace
+
+void AutoPlayer::Update() {
+  cooldown_ -= world().deltaTime();
+  if (cooldown_ > 0) return;
+  if (Act()) cooldown_ = actionInterval;
+}
+
+bool AutoPlayer::Shown(const GameObject* obj) const { return IsShown(obj); }
+
+bool AutoPlayer::Press(Button* button) {
+  if (!Usable(button)) return false;
+  if (!world().Service<UIService>().Click(*button)) return false;
+  ++clicks;
+  return true;
+}
+
+bool AutoPlayer::ClosePanels() {
+  GameObject* canvas = world().Find("Canvas");
+  if (!canvas) return false;
+  // The topmost panel is the last shown child of the canvas.
+  const auto& children = canvas->children();
+  for (size_t i = children.size(); i-- > 0;) {
+    GameObject* child = children[i];
+    if (!IsShown(child)) continue;
+    const std::string& n = child->name;
+    bool isPanel = n.size() > 4 && (n.ends_with("_pnl") || n.ends_with("_Pnl") || n.ends_with("_panel"));
+    if (!isPanel) continue;
+    if (Press(FindDismiss(child))) return true;
+  }
+  return false;
+}
+
+bool AutoPlayer::Act() {
+  UiManager* ui = UiManager::inst;
+  if (!ui) return false;
+  if (policy != Policy::Idle) {
+    // Panels that offer something worth more than closing them come first.
+    if (ActAds() || ActMegaHorses() || ActInterface() || ActBoosts()) return true;
+  }
+  if (ClosePanels()) return true;
+  if (policy == Policy::Idle) return false;
+  if (Press(ui->UpdateLevel_btn)) return true;
+  return false;
+}
+
+}  // namespace paddock::app

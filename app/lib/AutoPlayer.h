@@ -1,0 +1,48 @@
+// An automatic player. It acts only as a person would: it looks at what the screen shows
+// and presses buttons that are shown and interactable, through the same input path as the
+// mouse, at most a few times a second. It never calls into the game.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/Object.h"
+
+namespace platform {
+class Button;
+}
+
+namespace paddock::app {
+
+enum class Policy { Idle, Greedy, Casual };
+
+Policy ParsePolicy(std::string_view name);
+std::string_view PolicyName(Policy p);
+
+class AutoPlayer : public platform::Component {
+ public:
+  explicit AutoPlayer(Policy policy = Policy::Greedy) : policy(policy) {}
+  Policy policy;
+  // Seconds between two actions: a quick but human pace.
+  float actionInterval = 0.35f;
+  int clicks = 0;
+
+  void Update() override;
+
+  // Presses `button` through the input path if it is shown and interactable.
+  bool Press(platform::Button* button);
+  bool Shown(const platform::GameObject* obj) const;
+
+ private:
+  // One action, if any is worth taking; true when something was pressed. Each feature
+  // teaches the player its own controls, in its own file.
+  bool Act();
+  bool ClosePanels();
+  bool ActBoosts();      // app/lib/AutoPlayer_Boosts.cpp
+  bool ActMegaHorses();  // app/lib/AutoPlayer_MegaHorses.cpp
+  bool ActInterface();   // app/lib/AutoPlayer_Interface.cpp
+  bool ActAds();         // app/lib/AutoPlayer_Ads.cpp
+  float cooldown_ = 0;
+};
+
+}  // namespace paddock::app

@@ -1,0 +1,57 @@
+#include "app/lib/Session.h"
+
+#include <cmath>
+
+#include "app/lib/AutoPlayer.h"
+#include "platform/MemoryPrefStore.h"
+#include "scenes/GameScene.h"
+
+namespace paddock::app {
+
+Session::Session(const SessionConfig& config) : config_(config) {
+  content_ = scenes::LoadGameContent(config.contentDir);
+  settings_ = scenes::LoadSettings(config.contentDir);
+  prefs_ = std::make_unique<platform::MemoryPrefStore>();
+  previousPrefs_ = platform::CurrentPrefs();
+  platform::SetCurrentPrefs(prefs_.get());
+  world_ = std::make_unique<platform::World>(platform::WorldConfig{
+      .seed = config.seed, .screenWidth = config.screenWidth, .screenHeight = config.screenHeight});
+  scenes::RegisterScenes(*world_, content_, settings_);
+  if (!config.autoplay.empty()) {
+    platform::GameObject* player = world_->CreateObject("AutoPlayer");
+    world_->DontDestroyOnLoad(player);
+    autoPlayer_ = player->AddComponent<AutoPlayer>(ParsePolicy(config.autoplay));
+  }
+  world_->LoadSceneNow(config.startAtGame ? scenes::kGameScene : scenes::kLoadingScene);
+}
+
+Session::~Session() {
+  Quit();
+  world_.reset();
+  platform::SetCurrentPrefs(previousPrefs_);
+}
+
+void Session::Step(float frameTime) { world_->Tick(frameTime); }
+
+void Session::RunFor(double seconds, float frameTime) {
+  const auto frames = static_cast<long long>(std::llround(seconds / frameTime));
+  for (long long f = 0; f < frames && !world_->quitting(); ++f) world_->Tick(frameTime);
+}
+
+void Session::Quit() {
+  if (quit_) return;
+  quit_ = true;
+  world_->Quit();
+}
+
+SessionConfig SessionConfigFrom(const Options& options) {
+  SessionConfig c;
+  c.seed = options.seed;
+  c.contentDir = ResolveContentDir(options);
+  c.dataDir = ResolveDataDir(options);
+  c.now = options.now;
+  c.autoplay = options.autoplay;
+  return c;
+}
+
+}  // namespace paddock::app

@@ -1,0 +1,60 @@
+// One run of the game: content, save, world and scenes, stepped at a fixed frame time.
+// The headless runner, the screenshot, the window and the simulator all drive the game
+// through this, so they run the same code in the same order.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/lib/Options.h"
+#include "platform/Prefs.h"
+#include "platform/World.h"
+#include "scenes/Content.h"
+
+namespace paddock::app {
+
+class AutoPlayer;
+
+struct SessionConfig {
+  uint64_t seed = 1;
+  std::string contentDir;
+  std::string dataDir;       // empty: keep the save in memory only
+  std::string now;           // "M/d/yyyy h:mm:ss tt", empty: the real clock
+  std::string autoplay;      // idle, greedy, casual, or empty
+  int screenWidth = 1080;
+  int screenHeight = 1920;
+  bool startAtGame = false;  // skip the loading scene
+};
+
+class Session {
+ public:
+  // Loads the content (throws scenes::ContentError) and opens the save.
+  explicit Session(const SessionConfig& config);
+  ~Session();
+
+  platform::World& world() { return *world_; }
+  platform::PrefStore& prefs() { return *prefs_; }
+  const scenes::GameContent& content() const { return content_; }
+  const scenes::Settings& settings() const { return settings_; }
+  AutoPlayer* autoPlayer() { return autoPlayer_; }
+
+  void Step(float frameTime);
+  // Runs whole frames until `seconds` of simulated time have passed since the start.
+  void RunFor(double seconds, float frameTime);
+  // The quit notice, the teardown and the last durable commit.
+  void Quit();
+
+ private:
+  SessionConfig config_;
+  scenes::GameContent content_;
+  scenes::Settings settings_;
+  std::unique_ptr<platform::PrefStore> prefs_;
+  platform::PrefStore* previousPrefs_ = nullptr;
+  std::unique_ptr<platform::World> world_;
+  AutoPlayer* autoPlayer_ = nullptr;
+  bool quit_ = false;
+};
+
+SessionConfig SessionConfigFrom(const Options& options);
+
+}  // namespace paddock::app

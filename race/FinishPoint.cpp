@@ -1,0 +1,54 @@
+#include "race/FinishPoint.h"
+
+#include "boosts/TwoX_Experience.h"
+#include "core/GameManager.h"
+#include "platform/Effects.h"
+#include "platform/Physics.h"
+#include "tracks/MapManagment.h"
+#include "ui/UiManager.h"
+
+namespace paddock {
+
+void FinishPoint::OnTriggerEnter(Collider& other) {
+  const std::string& tag = other.gameObject()->tag;
+  if (tag == MapManagment::kHoresTag || tag == MapManagment::kFastHorseTag || tag == MapManagment::kBlackHorseTag) {
+    if (GameManager::GameTutorial() == 0) {
+      GameManager::GameTutorial() = 1;
+      if (UiManager::inst && UiManager::inst->Hand) UiManager::inst->Hand->SetActive(true);
+    }
+    HoresEarning(false);
+  } else if (tag == MapManagment::kBigHorseTag) {
+    HoresEarning(true);
+  }
+}
+
+void FinishPoint::HoresEarning(bool /*Double*/) {
+  GameManager& gm = *GameManager::inst;
+  if (mapManagment == gm.CurrantMap) {
+    const int32_t divisor = GameManager::LevelPrograssValue();
+    float step = divisor != 0 ? static_cast<float>(100 / divisor) : 0.0f;
+    if (TwoX_Experience::IsActive) step *= 2;
+    gm.MainLevelPrograssUp(step);
+  }
+  // Always twice the coin value, whatever boost runs.
+  const int32_t amount = SaturatingMul(mapManagment->mapData.HoresEarnCoin(), 2);
+  GameManager::TotalCoins() += static_cast<int64_t>(amount);
+  const int32_t label = SaturatingMul(mapManagment->mapData.HoresEarnCoin(), 2);
+  gm.EarningCoinsShow(transform().position() + Vector3::up() * kLabelHeight, label);
+}
+
+void FinishPoint::Update() {
+  if (Ps_right) Ps_right->SetActive(TwoX_Experience::IsActive);
+  if (Ps_Left) Ps_Left->SetActive(TwoX_Experience::IsActive);
+}
+
+void Foot::Awake() {
+  if (gameObject()->children().empty()) return;
+  effect_ = gameObject()->GetChild(0)->GetComponent<ParticleSystem>();
+}
+
+void Foot::OnTriggerEnter(Collider&) {
+  if (effect_) effect_->Play();
+}
+
+}  // namespace paddock

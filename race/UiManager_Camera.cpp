@@ -1,0 +1,8 @@
+// The main screen's camera button.
+#include "ui/UiManager.h"
+
+namespace paddock {
+
+void UiManager::CameraAngleChange() {}
+
+}  // namespace paddock

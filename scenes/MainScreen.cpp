@@ -1,0 +1,184 @@
+// Builds the game manager, the canvas and the main screen: the top bar, the player-level
+// strip, the offer buttons, the track row and the bottom bar of the current track.
+#include "platform/Animator.h"
+#include "platform/Effects.h"
+#include "race/AnimationEvent.h"
+#include "scenes/SceneBuilder.h"
+
+namespace paddock::scenes {
+
+namespace {
+
+constexpr Vector2 kReference{1080, 1920};
+constexpr float kTopBar = 150;
+constexpr float kLevelStrip = 110;
+constexpr float kBottomBar = 330;
+constexpr float kTrackRow = 190;
+
+// The floating coin label: rises from the finish line, fades and removes itself.
+GameObject* MakeCoinLabelTemplate(GameObject* canvas) {
+  GameObject* root = MakeRect(canvas, "EarningCoins", Place::At({0.5f, 0.5f}, {}, {260, 90}));
+  MakeText(root, "Amount", Place::Fill(), "0", 54, palette::kGold);
+  auto* anim = root->AddComponent<Animator>();
+  AnimationClip rise;
+  rise.keys = {{.time = 0, .offset = {0, 0}, .alpha = 1}, {.time = 1.2f, .offset = {0, 160}, .alpha = 0}};
+  rise.events = {{.time = 1.2f, .method = "Destroid_obj"}};
+  anim->AddState("Rise", rise);
+  anim->defaultState = "Rise";
+  root->AddComponent<AnimationEvent>();
+  root->SetActive(false);
+  return root;
+}
+
+Button* MakeTrackButton(GameObject* row, int index, const TrackDef& def, UiManager* ui) {
+  const float width = 220;
+  Place place{{0, 0.5f}, {0, 0.5f}, {20 + width * 0.5f + index * (width + 20), 0}, {width, 170}};
+  Button* b = MakeButton(row, "Track" + std::to_string(index), place, "", [ui, index] { ui->SelectedMap(index); },
+                         def.iconColor);
+  if (auto* img = b->gameObject()->GetComponent<Image>()) img->sprite = Sprite::Named(def.icon);
+  GameObject* obj = b->gameObject();
+  // 0: the selected mark; 1: padlock; 2: "LVL n"; 3: price; 4: the buy control.
+  MakeImage(obj, "Selected", Place::Fill(-8), palette::kGold, "frame")->raycastTarget = false;
+  MakeImage(obj, "Lock", Place::At({0.5f, 0.62f}, {}, {70, 80}), palette::kBar, "padlock")->raycastTarget = false;
+  MakeText(obj, "UnlockLevel", Place::At({0.5f, 0.2f}, {}, {200, 50}), "LVL 1", 38);
+  MakeText(obj, "Price", Place::At({0.5f, 0.62f}, {}, {200, 56}), "0", 44, palette::kGold);
+  MakeButton(obj, "Buy", Place::At({0.5f, 0.2f}, {}, {170, 56}), "BUY", [ui, index] { ui->MapUnlock_btn_press(index); },
+             palette::kButtonGreen, nullptr, 36);
+  MakeText(obj, "Name", Place::Top(40, -44), def.MapName, 30);
+  obj->GetChild(0)->SetActive(index == 0);
+  return b;
+}
+
+}  // namespace
+
+void BuildMainScreen(BuildContext& ctx) {
+  World& world = ctx.world;
+  const GameContent& content = ctx.content;
+
+  // The canvas first: the game manager's labels and the main screen hang on it.
+  GameObject* canvas = MakeRect(nullptr, "Canvas", Place::Fill());
+  canvas->AddComponent<Canvas>();
+  auto* scaler = canvas->AddComponent<CanvasScaler>();
+  scaler->referenceResolution = kReference;
+  ctx.canvas = canvas;
+
+  GameObject* gmObj = world.CreateObject("GameManager");
+  auto* gm = gmObj->AddComponent<GameManager>();
+  ctx.gameManager = gm;
+  gm->AllMapList = ctx.tracks;
+  gm->MapTargetLevelList = content.MapTargetLevelList;
+  gm->RatingValues_ = content.RatingValues_;
+  gm->Coins_PS = MakeEffect(canvas, "Coins_PS", palette::kGold);
+  gm->DoubleCoinsEarning_PS = MakeEffect(canvas, "DoubleCoinsEarning_PS", palette::kButtonGreen);
+  gm->DoubleCoinsEarning_PS->gameObject()->SetActive(false);
+  gm->EarningCoins_prefab = MakeCoinLabelTemplate(canvas);
+
+  GameObject* uiObj = world.CreateObject("UiManager");
+  UiManager* ui = uiObj->AddComponent<UiManager>();
+  ctx.ui = ui;
+  ui->MainCam = scaler;
+
+  // Top bar: coins on the left, the current track's rating on the right.
+  GameObject* top = MakeImage(canvas, "TopBar", Place::Top(kTopBar), palette::kBar)->gameObject();
+  MakeImage(top, "CoinIcon", Place::At({0, 0.5f}, {70, 0}, {80, 80}), palette::kGold, "coin");
+  ui->Main_Coin_txt = MakeText(top, "Main_Coin_txt", {{0, 0}, {0.5f, 1}, {130, 0}, {-130, 0}, {0, 0.5f}}, "$ 8", 60,
+                               palette::kText, Text::Anchor::MiddleLeft);
+  MakeImage(top, "StarIcon", Place::At({0.58f, 0.5f}, {}, {70, 70}), palette::kGold, "star");
+  ui->MapRating_txt = MakeText(top, "MapRating_txt", Place::At({0.7f, 0.62f}, {}, {200, 60}), "0.000", 48);
+  ui->MapRating_slider = MakeSlider(top, "MapRating_slider", Place::At({0.7f, 0.25f}, {}, {200, 24}), 0, 5);
+  GameObject* settingsBtn = MakeButton(top, "Settings", Place::At({1, 0.5f}, {-80, 0}, {110, 110}), "",
+                                       [ui] { if (ui->Setting_pnl) ui->Setting_pnl->SetActive(true); },
+                                       palette::kPanelLight)->gameObject();
+  if (auto* img = settingsBtn->GetComponent<Image>()) img->sprite = Sprite::Named("gear");
+
+  // Player level: the level, the progress to the next, and the button when it is full.
+  GameObject* strip = MakeImage(canvas, "LevelStrip", Place::Top(kLevelStrip, kTopBar), palette::kPanel)->gameObject();
+  ui->MainLevel_txt = MakeText(strip, "MainLevel_txt", {{0, 0}, {0.3f, 1}, {}, {}}, "Level 1", 48);
+  ui->MainLevelUp_Slider = MakeSlider(strip, "MainLevelUp_Slider", {{0.32f, 0.3f}, {0.96f, 0.7f}, {}, {}}, 0, 100);
+  ui->MainLevelUp_btn = MakeButton(strip, "MainLevelUp_btn", {{0.32f, 0.1f}, {0.96f, 0.9f}, {}, {}}, "LEVEL UP!",
+                                   [ui] { ui->MainLevelUp_btn_press(); }, palette::kButtonGreen);
+  ui->MainLevelUp_btn->gameObject()->SetActive(false);
+
+  // Offers down the left side; the boosts drive when they show.
+  const float offerTop = -(kTopBar + kLevelStrip + 40);
+  auto offer = [&](const char* name, const char* caption, int slot, Color color) {
+    Button* b = MakeButton(canvas, name, Place::At({0, 1}, {110, offerTop - 80 - slot * 190.0f}, {180, 170}), caption,
+                           nullptr, color, nullptr, 34);
+    b->gameObject()->SetActive(false);
+    return b->gameObject();
+  };
+  ui->BootTime = offer("BootTime", "BOOST", 0, palette::kButtonBlue);
+  ui->Plus2Hores = offer("Plus2Hores", "+2", 1, palette::kButtonGreen);
+  ui->TwoXExperience = offer("TwoXExperience", "2X XP", 2, palette::kButtonRed);
+  ui->TwoX1Min_btn = MakeButton(canvas, "TwoX1Min_btn", Place::At({1, 1}, {-110, offerTop - 80}, {180, 170}), "2X $",
+                                [ui] { if (ui->Reward_pnl) ui->Reward_pnl->SetActive(true); }, palette::kGold, nullptr,
+                                40);
+  ui->TwoX1Min_PS = MakeEffect(ui->TwoX1Min_btn->gameObject(), "TwoX1Min_PS", palette::kGold);
+  ui->Two_x_Earning_slider =
+      MakeSlider(ui->TwoX1Min_btn->gameObject(), "Two_x_Earning_slider", Place::Bottom(20, -26), 0, 60);
+  MakeButton(canvas, "CameraButton", Place::At({1, 1}, {-110, offerTop - 270}, {150, 150}), "CAM",
+             [ui] { ui->CameraAngleChange(); }, palette::kPanelLight, nullptr, 36);
+
+  // The gift-box button with its count.
+  ui->GiftBox_Btn = MakeButton(canvas, "GiftBox_Btn", Place::At({1, 0}, {-110, kBottomBar + kTrackRow + 110}, {170, 170}),
+                               "GIFT", nullptr, palette::kButtonRed, nullptr, 36);
+  ui->GiftBox_txt = MakeText(ui->GiftBox_Btn->gameObject(), "GiftBox_txt", Place::At({1, 1}, {-20, -20}, {70, 70}), "0",
+                             40, palette::kGold);
+
+  // The track row, scrolled sideways.
+  GameObject* row = MakeImage(canvas, "TrackRow", Place::Bottom(kTrackRow, kBottomBar), palette::kDim)->gameObject();
+  ui->MapScrollbar = row->AddComponent<Scrollbar>();
+  for (size_t i = 0; i < content.tracks.size(); ++i)
+    ui->AllLevel_btn_List.push_back(MakeTrackButton(row, static_cast<int>(i), content.tracks[i], ui));
+
+  // Bottom bar: the current track.
+  GameObject* bottom = MakeImage(canvas, "BottomBar", Place::Bottom(kBottomBar), palette::kBar)->gameObject();
+  ui->Map_Name_txt = MakeText(bottom, "Map_Name_txt", Place::Top(70, 10), "", 52, palette::kGold);
+  auto stat = [&](const char* name, const char* caption, float x) {
+    MakeText(bottom, std::string(name) + "_caption", Place::At({x, 0.62f}, {}, {240, 40}), caption, 30);
+    return MakeText(bottom, name, Place::At({x, 0.48f}, {}, {240, 56}), "", 46);
+  };
+  ui->Total_Hores_txt = stat("Total_Hores_txt", "HORSES", 0.14f);
+  ui->Hores_Earn_Coin_txt = stat("Hores_Earn_Coin_txt", "PER HORSE", 0.38f);
+  ui->Currrant_Lvl_txt = MakeText(bottom, "Currrant_Lvl_txt", Place::At({0.08f, 0.18f}, {}, {150, 50}), "LVL 1", 36);
+  ui->Level_Up_slider = MakeSlider(bottom, "Level_Up_slider", Place::At({0.33f, 0.18f}, {}, {300, 30}), 1, 5);
+  ui->Target_Lvl_txt = MakeText(bottom, "Target_Lvl_txt", Place::At({0.58f, 0.18f}, {}, {150, 50}), "LVL 5", 36);
+  ui->UpdateLevel_btn = MakeButton(bottom, "UpdateLevel_btn", Place::At({0.82f, 0.4f}, {}, {320, 200}), "",
+                                   [ui] { ui->LevelUp_btn_press(); }, palette::kButtonGreen);
+  // The button's first child is the effect its press plays.
+  GameObject* btn = ui->UpdateLevel_btn->gameObject();
+  MakeEffect(btn, "Press_PS", palette::kGold);
+  MakeText(btn, "Caption", Place::Top(70, 10), "LEVEL UP", 40);
+  ui->Update_Level_Coin_txt = MakeText(btn, "Update_Level_Coin_txt", Place::Bottom(80, 20), "$ 10", 50);
+  ui->UpdateLevel_btn_Active_Spr = Sprite::Named("button_active");
+  ui->UpdateLevel_btn_Deactive_Spr = Sprite::Named("button_inactive");
+
+  // The rating-up effect panel, shown at each whole star.
+  GameObject* body = nullptr;
+  ui->MapRatingIncreseEffact_pnl = MakePanel(canvas, "MapRatingIncreseEffact_pnl", {860, 600}, "RATING UP!", &body);
+  ui->MapRatingIncreseEffact_MapName_txt = MakeText(body, "MapName", Place::At({0.5f, 0.66f}, {}, {700, 70}), "", 50);
+  ui->MapRatingIncreseEffact_MapRating_txt =
+      MakeText(body, "MapRating", Place::At({0.5f, 0.48f}, {}, {700, 90}), "0.000", 80, palette::kGold);
+  ui->MapRatingIncreseEffact_MapRating_slider =
+      MakeSlider(body, "MapRatingSlider", Place::At({0.5f, 0.33f}, {}, {600, 36}), 0, 5);
+  MakeButton(body, "Ok", Place::At({0.5f, 0.14f}, {}, {300, 110}), "OK",
+             [panel = ui->MapRatingIncreseEffact_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+
+  // The tutorial hand points at whatever the stage asks for.
+  ui->Hand = MakeImage(canvas, "Hand", Place::At({0.5f, 0.5f}, {}, {140, 140}), palette::kText, "hand")->gameObject();
+  ui->Hand->GetComponent<Image>()->raycastTarget = false;
+  ui->Hand->SetActive(false);
+
+  // Placeholders for the panels the other screens fill in; they exist so that every
+  // reference of the main screen is set.
+  ui->Setting_pnl = MakePanel(canvas, "Setting_pnl", {860, 900}, "SETTINGS", &body);
+  MakeCloseButton(body, ui->Setting_pnl);
+  ui->Privacy_pnl = MakePanel(canvas, "Privacy_pnl", {900, 700}, "PRIVACY", &body);
+  MakeText(body, "Message", Place::At({0.5f, 0.55f}, {}, {780, 300}),
+           "We keep your progress on this device only.", 42);
+  MakeButton(body, "Accept", Place::At({0.5f, 0.15f}, {}, {360, 120}), "OK",
+             [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+}
+
+
+}  // namespace paddock::scenes

@@ -1,0 +1,157 @@
+#include "boosts/BootTime_Managment.h"
+#include "boosts/Plus_2_Hores_Managment.h"
+#include "platform/Navigation.h"
+#include "support/GameFixture.h"
+
+namespace paddock::testing {
+namespace {
+
+class HorseTest : public GameFixture {
+ protected:
+  HoresController& First() { return *track().mapData.AllHoresList.at(0); }
+  void TearDown() override {
+    BootTime_Managment::IsActive = false;
+    Plus_2_Hores_Managment::TimerCounter = 0;
+    GameFixture::TearDown();
+  }
+};
+
+TEST_F(HorseTest, NewHorseStartsFastAndSlowsAfterTwoOrThreeSeconds) {
+  for (uint64_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    store.DeleteAll();
+    StartGame(seed);
+    HoresController& h = First();
+    EXPECT_FLOAT_EQ(h.Speed, 2.5f);
+    EXPECT_FLOAT_EQ(h.agent->speed, 5);
+    EXPECT_FLOAT_EQ(h.agent->acceleration, 15);
+    EXPECT_FLOAT_EQ(h.TargetRadios, 3);
+    EXPECT_FLOAT_EQ(h.RandomTargetRadios, 0);
+    EXPECT_EQ(h.Currat_target_pos, track().Targets[0]->transform.position()) << "the first destination is exact";
+    double slowAt = -1;
+    for (int f = 0; f < 5 * 60 && slowAt < 0; ++f) {
+      Run(kFrame);
+      if (h.Speed == 1) slowAt = world->time();
+    }
+    EXPECT_TRUE(std::fabs(slowAt - 2) < 0.05 || std::fabs(slowAt - 3) < 0.05) << slowAt;
+    EXPECT_FLOAT_EQ(h.TargetRadios, 2) << "slow radii are the template's";
+    EXPECT_FLOAT_EQ(h.RandomTargetRadios, 1);
+    EXPECT_FLOAT_EQ(h.agent->acceleration, 10);
+    world->Quit();
+    world.reset();
+  }
+}
+
+TEST_F(HorseTest, ArrivalNeedsADistanceStrictlyBelowTheRadiusAndTheIndexWraps) {
+  StartGame();
+  HoresController& h = First();
+  const int last = static_cast<int>(track().Targets.size()) - 1;
+  h.poscounter = last;
+  h.TargetRadios = 3;
+  h.RandomTargetRadios = 0;
+  Vector3 at = h.transform().position();
+  h.Currat_target_pos = at + Vector3{3, 0, 0};
+  h.agent->isStopped = true;
+  h.Update();
+  EXPECT_EQ(h.poscounter, last) << "exactly at the radius is not there yet";
+  h.Currat_target_pos = at + Vector3{2.99f, 0, 0};
+  h.Update();
+  EXPECT_EQ(h.poscounter, 0);
+  EXPECT_EQ(h.Currat_target_pos, track().Targets[0]->transform.position());
+}
+
+TEST_F(HorseTest, SpreadStaysWithinTheRadiusAtTheWaypointHeight) {
+  StartGame();
+  HoresController& h = First();
+  h.RandomTargetRadios = 2;
+  h.TargetRadios = 1e6f;  // arrives every frame
+  for (int i = 0; i < 200; ++i) {
+    h.Update();
+    Vector3 w = track().Targets[static_cast<size_t>(h.poscounter)]->transform.position();
+    ASSERT_LE(std::fabs(h.Currat_target_pos.x - w.x), 2.0f);
+    ASSERT_LE(std::fabs(h.Currat_target_pos.z - w.z), 2.0f);
+    ASSERT_EQ(h.Currat_target_pos.y, w.y);
+  }
+}
+
+TEST_F(HorseTest, BoostTimeHoldsEveryHorseFastUntilASecondAfterItEnds) {
+  StartGame();
+  Run(4);
+  HoresController& h = First();
+  ASSERT_EQ(h.Speed, 1);
+  BootTime_Managment::IsActive = true;
+  Run(kFrame);
+  EXPECT_EQ(h.Speed, 2.5f);
+  Run(5);
+  EXPECT_EQ(h.Speed, 2.5f);
+  BootTime_Managment::IsActive = false;
+  Run(0.9);
+  EXPECT_EQ(h.Speed, 2.5f);
+  Run(0.2);
+  EXPECT_EQ(h.Speed, 1);
+}
+
+TEST_F(HorseTest, TapRunsFastForSevenSecondsFromTheLastTap) {
+  StartGame();
+  Run(4);
+  HoresController& h = First();
+  h.FastRun(7);
+  Run(5);
+  h.FastRun(7);
+  Run(6.5);
+  EXPECT_EQ(h.Speed, 2.5f) << "the second tap reschedules";
+  Run(1);
+  EXPECT_EQ(h.Speed, 1);
+}
+
+TEST_F(HorseTest, TemporaryHorseLapsWhileTheTimerRunsThenLeaves) {
+  StartGame();
+  Plus_2_Hores_Managment::TimerCounter = 1000;
+  track().GanaretTempHores();
+  Run(kFrame);
+  HoresController* temp = track().mapData.AllHoresList.back();
+  ASSERT_TRUE(temp->TempHores);
+  temp->poscounter = static_cast<int>(track().Targets.size()) - 1;
+  temp->Currat_target_pos = temp->transform().position();
+  temp->Update();
+  EXPECT_FALSE(temp->DestrildAfterArraiwDestination) << "laps on while the boost runs";
+  EXPECT_EQ(temp->poscounter, 0);
+
+  Plus_2_Hores_Managment::TimerCounter = 0;
+  temp->poscounter = static_cast<int>(track().Targets.size()) - 1;
+  temp->Currat_target_pos = temp->transform().position();
+  temp->Update();
+  EXPECT_TRUE(temp->DestrildAfterArraiwDestination);
+  EXPECT_EQ(temp->Currat_target_pos, track().SpawnPos->transform.position());
+  EXPECT_EQ(temp->_TargetRadios, 0.5f);
+  EXPECT_EQ(track().mapData.AllHoresList.size(), 2u) << "still listed until it arrives";
+
+  // Let it run home.
+  for (int i = 0; i < 60 * 60 && track().mapData.AllHoresList.size() == 2; ++i) Run(kFrame);
+  EXPECT_EQ(track().mapData.AllHoresList.size(), 1u);
+  EXPECT_EQ(track().mapData.TotalHores(), 1) << "temporary horses are never counted";
+}
+
+TEST_F(HorseTest, MoveTurnsTowardsTheTarget) {
+  StartGame();
+  HoresController& h = First();
+  h.transform().SetRotation(Quaternion::identity());
+  struct Case {
+    Vector3 move;
+    float speed, forward, turn;
+  };
+  const Case cases[] = {
+      {{0, 0, 0.5f}, 1, 0.5f, 0},      {{0, 0, 4}, 1, 1, 0},        {{0, 0, 0}, 1, 0, 0},
+      {{4, 0, 0}, 1, 0, kPi / 2},      {{0.5f, 0, 0}, 2.5f, 0, kPi / 2 * 2.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.move.x << "," << c.move.z << " speed " << c.speed);
+    h.transform().SetRotation(Quaternion::identity());
+    h.Move(c.move, c.speed);
+    EXPECT_NEAR(h.m_ForwardAmount, c.forward, 1e-5f);
+    EXPECT_NEAR(h.m_TurnAmount, c.turn, 1e-5f);
+  }
+}
+
+}  // namespace
+}  // namespace paddock::testing

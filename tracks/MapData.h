@@ -1,0 +1,71 @@
+// A track's tuning (set by the scene) and its state in the preference store, keyed by
+// MapName. Nothing is cached: every property builds its key and reads the store on use,
+// and a default that names a starting field reads that field at the moment of the read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/Engine.h"
+#include "core/PrefKeys.h"
+#include "megahorses/MagaHores.h"
+
+namespace paddock {
+
+class HoresController;
+
+struct MapData {
+  std::string MapName;
+  int32_t UnlockAfterLevel = 0;
+  int64_t UnlockPrice_ = 0;
+  int32_t StartingHoresEarning = 1;
+  int32_t HoresEarningUpdateValue = 1;
+  int32_t StartingLevelUpdateValue = 10;
+  int32_t LevelUpdateIncreseValue_updateValue = 5;
+  int32_t Starting_After_Level_Increse_LevelUpdateIncreseValue = 5;
+  int32_t Starting_LevelValueIncreseValue = 5;
+  std::vector<MagaHores> MagaHoresList;
+  std::vector<HoresController*> AllHoresList;  // the horses running now; never stored as such
+
+  FlagPref ThisIslocked() const { return FlagPref(Key(keys::track::kThisIslocked), true); }
+  IntPref TotalHores() const { return IntPref(Key(keys::track::kTotalHores), 1); }
+  IntPref HoresEarnCoin() const { return IntPref(Key(keys::track::kHoresEarnCoin), StartingHoresEarning); }
+  IntPref CurrantLevel() const { return IntPref(Key(keys::track::kCurrantLevel), 1); }
+  IntPref LevelUpdateValue() const {
+    return IntPref(Key(keys::track::kLevelUpdateValue), StartingLevelUpdateValue);
+  }
+  IntPref LevelUpdateIncreseValue() const {
+    return IntPref(Key(keys::track::kLevelUpdateIncreseValue), LevelUpdateIncreseValue_updateValue);
+  }
+  IntPref After_Level_Increse_LevelUpdateIncreseValue() const {
+    return IntPref(Key(keys::track::kAfter_Level_Increse_LevelUpdateIncreseValue),
+                   Starting_After_Level_Increse_LevelUpdateIncreseValue);
+  }
+  IntPref LevelValueIncreseValue() const {
+    return IntPref(Key(keys::track::kLevelValueIncreseValue), Starting_LevelValueIncreseValue);
+  }
+  IntPref TargetLevelIndex() const { return IntPref(Key(keys::track::kTargetLevelIndex), 0); }
+  IntPref WasTargetLevel() const { return IntPref(Key(keys::track::kWasTargetLevel), 1); }
+  RatingPref MapRate() const { return RatingPref(Key(keys::track::kMapRate), 0.0); }
+  FlagPref RatingIsFiveStar() const { return FlagPref(Key(keys::track::kRatingIsFiveStar), false); }
+  IntPref CurrantSpeedBonus() const { return IntPref(Key(keys::track::kCurrantSpeedBonus), 5); }
+  IntPref CurrantSpeedBonus_Increse_Value() const {
+    return IntPref(Key(keys::track::kCurrantSpeedBonus_Increse_Value), 5);
+  }
+  IntPref CurrantSpeedBonus_sliderValue() const {
+    return IntPref(Key(keys::track::kCurrantSpeedBonus_slider), 0);
+  }
+  IntPref CurrantSpeedBonus_StarSliderValue() const {
+    return IntPref(Key(keys::track::kCurrantSpeedBonus_StarValue), 0);
+  }
+
+  // Removes one horse from AllHoresList (a temporary horse leaving the track).
+  void RemoveHorse(HoresController* horse);
+  // Horses in AllHoresList that are not temporary.
+  int RegularHorseCount() const;
+
+ private:
+  std::string Key(const char* suffix) const { return MapName + suffix; }
+};
+
+}  // namespace paddock

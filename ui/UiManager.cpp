@@ -1,0 +1,160 @@
+#include "ui/UiManager.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/AbbrevationUtility.h"
+#include "core/GameManager.h"
+#include "platform/Device.h"
+#include "platform/Effects.h"
+#include "platform/UI.h"
+#include "tracks/MapManagment.h"
+
+namespace paddock {
+
+namespace {
+const CallName kActiveTwoX1Min("Active_TwoX1Min");
+constexpr float kTwoX1MinPeriod = 20;
+constexpr const char* kPrivacyAccepted = "PrivacyAccepted";
+constexpr int kScaleByHeightFrom = 2048;
+
+std::string Abbrev(int64_t v) { return AbbrevationUtility::AbbreviateNumber(static_cast<float>(v)); }
+
+void ShowObject(Component* c, bool shown) {
+  if (c) c->gameObject()->SetActive(shown);
+}
+void ShowChild(Button* b, int i, bool shown) {
+  if (static_cast<int>(b->gameObject()->children().size()) > i) b->gameObject()->GetChild(i)->SetActive(shown);
+}
+Text* ChildText(Button* b, int i) {
+  if (static_cast<int>(b->gameObject()->children().size()) <= i) return nullptr;
+  GameObject* c = b->gameObject()->GetChild(i);
+  if (auto* t = c->GetComponent<Text>()) return t;
+  return c->GetComponentInChildren<Text>(true);
+}
+}  // namespace
+
+UiManager::UiManager() { BindCall("Active_TwoX1Min", &UiManager::Active_TwoX1Min); }
+
+std::string UiManager::FormatRating(double rating) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, rating, std::chars_format::fixed, 3);
+  std::string s(buf, r.ptr);
+  if (s == "-0.000") s = "0.000";
+  return s;
+}
+
+void UiManager::Awake() {
+  inst = this;
+  Application::SetKeepAwake(true);
+  if (MainCam) MainCam->matchWidthOrHeight = Screen::height() >= kScaleByHeightFrom ? 1.0f : 0.0f;
+}
+
+void UiManager::OnDestroy() {
+  if (inst == this) inst = nullptr;
+}
+
+void UiManager::Start() {
+  if (MapScrollbar) MapScrollbar->value = 0;
+  GameManager::inst->MainLevelPrograssUp(0);
+  if (MainLevel_txt) MainLevel_txt->text = "Level " + std::to_string(GameManager::LevelNo());
+  UpdateValue_Map_btn();
+  if (Hand) Hand->SetActive(GameManager::GameTutorial() == 0);
+  InvokeRepeating("Active_TwoX1Min", 0, kTwoX1MinPeriod);
+  PrefStore& prefs = Prefs();
+  if (Privacy_pnl) Privacy_pnl->SetActive(prefs.GetString(kPrivacyAccepted, "No") == "No");
+  prefs.SetString(kPrivacyAccepted, "Yes");
+}
+
+void UiManager::Update() {
+  if (GiftBox_txt) GiftBox_txt->text = std::to_string(GameManager::GiftBoxCounter());
+  UpdateBottom();
+  UpdateTop();
+}
+
+void UiManager::UpdateTop() {
+  MapManagment* track = GameManager::inst->CurrantMap;
+  if (Main_Coin_txt) Main_Coin_txt->text = "$ " + Abbrev(GameManager::TotalCoins());
+  if (!track) return;
+  const double rate = track->mapData.MapRate();
+  if (MapRating_txt) MapRating_txt->text = FormatRating(rate);
+  if (MapRating_slider) MapRating_slider->SetValue(static_cast<float>(rate));
+}
+
+void UiManager::UpdateBottom() {
+  GameManager& gm = *GameManager::inst;
+  MapManagment* track = gm.CurrantMap;
+  if (!track) return;
+  const MapData& d = track->mapData;
+  const int32_t earn = d.HoresEarnCoin();
+  const int32_t cost = d.LevelUpdateValue();
+  const int32_t index = d.TargetLevelIndex();
+  // Past the last target level the list has no entry; show the last one rather than read past it.
+  int32_t target = 0;
+  if (!gm.MapTargetLevelList.empty()) {
+    size_t i = index < 0 ? 0 : static_cast<size_t>(index);
+    target = gm.MapTargetLevelList[std::min(i, gm.MapTargetLevelList.size() - 1)];
+  }
+  if (Map_Name_txt) Map_Name_txt->text = d.MapName;
+  if (Total_Hores_txt) Total_Hores_txt->text = std::to_string(d.TotalHores());
+  if (Hores_Earn_Coin_txt)
+    Hores_Earn_Coin_txt->text = "$ " + Abbrev(gm.DoubleEarningTime > 0 ? int64_t{earn} * 2 : int64_t{earn});
+  if (Currrant_Lvl_txt) Currrant_Lvl_txt->text = "LVL " + std::to_string(d.CurrantLevel());
+  if (Target_Lvl_txt) Target_Lvl_txt->text = "LVL " + std::to_string(target);
+  if (Update_Level_Coin_txt) Update_Level_Coin_txt->text = "$ " + Abbrev(cost);
+  if (UpdateLevel_btn) {
+    const bool affordable = GameManager::TotalCoins() >= static_cast<int64_t>(cost);
+    UpdateLevel_btn->interactable = affordable;
+    if (auto* img = UpdateLevel_btn->gameObject()->GetComponent<Image>())
+      img->sprite = affordable ? UpdateLevel_btn_Active_Spr : UpdateLevel_btn_Deactive_Spr;
+  }
+  if (Level_Up_slider) {
+    Level_Up_slider->SetMinValue(static_cast<float>(d.WasTargetLevel()));
+    Level_Up_slider->SetMaxValue(static_cast<float>(target));
+    Level_Up_slider->SetValue(static_cast<float>(d.CurrantLevel()));
+  }
+}
+
+void UiManager::UpdateValue_Map_btn() {
+  GameManager& gm = *GameManager::inst;
+  if (gm.AllMapList.empty()) return;
+  gm.AllMapList[0]->mapData.ThisIslocked() = false;
+  const int32_t level = GameManager::LevelNo();
+  for (size_t i = 0; i < gm.AllMapList.size() && i < AllLevel_btn_List.size(); ++i) {
+    const MapData& d = gm.AllMapList[i]->mapData;
+    Button* b = AllLevel_btn_List[i];
+    const bool reached = level >= d.UnlockAfterLevel;
+    const bool forSale = reached && d.ThisIslocked();
+    b->interactable = reached;
+    ShowChild(b, 1, !reached);
+    ShowChild(b, 2, !reached);
+    if (Text* t = ChildText(b, 2)) t->text = "LVL " + std::to_string(d.UnlockAfterLevel);
+    if (Text* t = ChildText(b, 3)) t->text = Abbrev(d.UnlockPrice_);
+    ShowChild(b, 3, forSale);
+    ShowChild(b, 4, forSale);
+  }
+}
+
+void UiManager::Active_TwoX1Min() {
+  if (TwoX1Min_PS) TwoX1Min_PS->Play();
+}
+
+void UiManager::LevelUp_btn_press() {
+  GameManager& gm = *GameManager::inst;
+  if (GameManager::GameTutorial() == 1 && Hand) Hand->SetActive(false);
+  if (UpdateLevel_btn && !UpdateLevel_btn->gameObject()->children().empty())
+    if (auto* ps = UpdateLevel_btn->gameObject()->GetChild(0)->GetComponent<ParticleSystem>()) ps->Play();
+  MapManagment* track = gm.CurrantMap;
+  if (track && GameManager::TotalCoins() >= static_cast<int64_t>(track->mapData.LevelUpdateValue())) track->LevelUp();
+}
+
+void UiManager::MapRatingIncreseActive(double rating) {
+  if (MapRatingIncreseEffact_pnl) MapRatingIncreseEffact_pnl->SetActive(true);
+  if (MapRatingIncreseEffact_MapRating_slider)
+    MapRatingIncreseEffact_MapRating_slider->SetValue(static_cast<float>(rating));
+  if (MapRatingIncreseEffact_MapRating_txt) MapRatingIncreseEffact_MapRating_txt->text = FormatRating(rating);
+  if (MapRatingIncreseEffact_MapName_txt && GameManager::inst->CurrantMap)
+    MapRatingIncreseEffact_MapName_txt->text = GameManager::inst->CurrantMap->mapData.MapName;
+}
+
+}  // namespace paddock

@@ -1,0 +1,148 @@
+// The main screen, and the registry of every widget and panel of the game scene: any
+// component reaches a panel through UiManager::inst. Nothing shown is cached; the labels are
+// rebuilt from stored values every frame.
+//
+// The handlers of the other screens are declared here with the main screen, and defined
+// beside the feature they belong to:
+//   ui/UiManager.cpp          creation, start, refresh, track buttons, track level-up
+//   ui/UiManager_Panels.cpp   player level-up, buying and selecting tracks, links
+//   boosts/UiManager_Rewards.cpp   the reward message panel
+//   race/UiManager_Camera.cpp      the camera button
+//   ads/UiManager_Ads.cpp          the watch-video buttons
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Engine.h"
+
+namespace platform {
+class Text;
+class Slider;
+class Button;
+class Scrollbar;
+class ParticleSystem;
+class CanvasScaler;
+struct Sprite;
+}  // namespace platform
+
+namespace paddock {
+
+class MegaHorseUnlock_pnl;
+class LevelUp_pnl;
+
+class UiManager : public Component {
+ public:
+  UiManager();
+
+  static inline UiManager* inst = nullptr;
+
+  // Top bar and player level.
+  Text* Main_Coin_txt = nullptr;
+  Text* MapRating_txt = nullptr;
+  Slider* MapRating_slider = nullptr;
+  Text* MainLevel_txt = nullptr;
+  Slider* MainLevelUp_Slider = nullptr;
+  Button* MainLevelUp_btn = nullptr;
+
+  // Bottom bar: the current track.
+  Text* Map_Name_txt = nullptr;
+  Text* Total_Hores_txt = nullptr;
+  Text* Hores_Earn_Coin_txt = nullptr;
+  Text* Currrant_Lvl_txt = nullptr;
+  Text* Target_Lvl_txt = nullptr;
+  Text* Update_Level_Coin_txt = nullptr;
+  Button* UpdateLevel_btn = nullptr;
+  const Sprite* UpdateLevel_btn_Active_Spr = nullptr;
+  const Sprite* UpdateLevel_btn_Deactive_Spr = nullptr;
+  Slider* Level_Up_slider = nullptr;
+
+  // Track row.
+  std::vector<Button*> AllLevel_btn_List;
+  Scrollbar* MapScrollbar = nullptr;
+
+  // Gift box, collection and mega horses.
+  Text* GiftBox_txt = nullptr;
+  Button* GiftBox_Btn = nullptr;
+  GameObject* GiftBox_Pnl = nullptr;
+  GameObject* Collaction_pnl = nullptr;
+  GameObject* MegaHores_Pnl = nullptr;
+  MegaHorseUnlock_pnl* MegaHoresUnlock_pnl = nullptr;
+
+  // Boosts and offers.
+  GameObject* BootTime = nullptr;
+  GameObject* Plus2Hores = nullptr;
+  GameObject* TwoXExperience = nullptr;
+  GameObject* BoostTime_pnl = nullptr;
+  GameObject* Plus2Hores_pnl = nullptr;
+  GameObject* Twox_Experience_pnl = nullptr;
+  GameObject* Reward_pnl = nullptr;
+  Slider* Two_x_Earning_slider = nullptr;
+  ParticleSystem* TwoX1Min_PS = nullptr;
+  Button* TwoX1Min_btn = nullptr;
+
+  // Rewards.
+  GameObject* WelComeBack_pnl = nullptr;
+  GameObject* Investment_pnl = nullptr;
+  Text* Investment_txt = nullptr;
+  GameObject* GetReward_pnl = nullptr;
+  Text* RewardValue_txt = nullptr;
+  Text* RewardMsg_txt = nullptr;
+
+  // Player level-up and rating.
+  LevelUp_pnl* levelUp_Pnl = nullptr;
+  GameObject* MapRatingIncreseEffact_pnl = nullptr;
+  Slider* MapRatingIncreseEffact_MapRating_slider = nullptr;
+  Text* MapRatingIncreseEffact_MapRating_txt = nullptr;
+  Text* MapRatingIncreseEffact_MapName_txt = nullptr;
+  GameObject* RateUs_pnl = nullptr;
+
+  // Buying a track.
+  GameObject* NotEnufeCoins_pnl = nullptr;
+  Text* NotEnufeCoins_Title_txt = nullptr;
+  Text* NotEnufeCoins_Msg_txt = nullptr;
+  Text* NotEnufeCoins_Coins_txt = nullptr;
+
+  // Settings, notices, screen.
+  GameObject* Setting_pnl = nullptr;
+  GameObject* Privacy_pnl = nullptr;
+  GameObject* Hand = nullptr;
+  CanvasScaler* MainCam = nullptr;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+  void UpdateTop();
+  void UpdateBottom();
+  void UpdateValue_Map_btn();
+  void Active_TwoX1Min();
+
+  // Track level-up.
+  void LevelUp_btn_press();
+  void MapRatingIncreseActive(double rating);
+
+  // Player level-up, tracks, links.
+  void MainLevelUp_btn_press();
+  void OpanLevelUp_Pnl();
+  void MapUnlock_btn_press(int32_t no);
+  void SelectedMap(int32_t no);
+  void NotEnufeCoinsActive(const std::string& title, int64_t Coins, const std::string& msg);
+  void RateUS_btn_press();
+  void Privacy_btn_press();
+  void TOs_btn_press();
+  void UpdateGame();
+
+  // Rewards, camera, videos.
+  void GetReward(const std::string& Value, const std::string& Msg);
+  void CameraAngleChange();
+  void ShowRewardedVideo(const std::string& key);
+  void ShowInterstitial();
+
+  // "0.000": at least one integer digit, exactly three decimals.
+  static std::string FormatRating(double rating);
+};
+
+}  // namespace paddock
