@@ -144,9 +144,5 @@ Vector3 GameManager::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos
   return parentCanvas.transform().TransformPoint({local.x, local.y, 0});
 }
 
-// The bonus amount by player level and the bonus-coin spawner belong to the boosts; until
-// they land the coin never flies and the bonus is the level-4 band's floor.
-int32_t GameManager::Bonus() const { return 20; }
-void GameManager::GanaretBonusCoin() {}
 
 }  // namespace paddock

@@ -9,6 +9,7 @@
 //   boosts/UiManager_Rewards.cpp   the reward message panel
 //   race/UiManager_Camera.cpp      the camera button
 //   ads/UiManager_Ads.cpp          the watch-video buttons
+// (and GameManager::Bonus with the bonus coin lives in boosts/GameManager_Bonus.cpp)
 #pragma once
 
 #include <cstdint>
