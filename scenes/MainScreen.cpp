@@ -163,22 +163,6 @@ void BuildMainScreen(BuildContext& ctx) {
       MakeSlider(body, "MapRatingSlider", Place::At({0.5f, 0.33f}, {}, {600, 36}), 0, 5);
   MakeButton(body, "Ok", Place::At({0.5f, 0.14f}, {}, {300, 110}), "OK",
              [panel = ui->MapRatingIncreseEffact_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
-
-  // The tutorial hand points at whatever the stage asks for.
-  ui->Hand = MakeImage(canvas, "Hand", Place::At({0.5f, 0.5f}, {}, {140, 140}), palette::kText, "hand")->gameObject();
-  ui->Hand->GetComponent<Image>()->raycastTarget = false;
-  ui->Hand->SetActive(false);
-
-  // Placeholders for the panels the other screens fill in; they exist so that every
-  // reference of the main screen is set.
-  ui->Setting_pnl = MakePanel(canvas, "Setting_pnl", {860, 900}, "SETTINGS", &body);
-  MakeCloseButton(body, ui->Setting_pnl);
-  ui->Privacy_pnl = MakePanel(canvas, "Privacy_pnl", {900, 700}, "PRIVACY", &body);
-  MakeText(body, "Message", Place::At({0.5f, 0.55f}, {}, {780, 300}),
-           "We keep your progress on this device only.", 42);
-  MakeButton(body, "Accept", Place::At({0.5f, 0.15f}, {}, {360, 120}), "OK",
-             [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
 }
-
 
 }  // namespace paddock::scenes
