@@ -5,6 +5,7 @@
 
 #include "app/lib/Headless.h"
 #include "app/lib/Options.h"
+#include "app/lib/PrefsTool.h"
 
 using namespace paddock::app;
 
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
       return 0;
     case Mode::Headless:
       return RunHeadless(*options);
+    case Mode::Prefs:
+      return RunPrefs(*options);
     default:
       std::fprintf(stderr, "paddock: this mode is not built yet\n");
       return 1;

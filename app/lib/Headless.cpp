@@ -4,14 +4,26 @@
 #include <cstdio>
 
 #include "platform/Log.h"
+#include "platform/DateTime.h"
 #include "platform/MemoryPrefStore.h"
 #include "platform/World.h"
+#include "platform/sqlite/SqlitePrefStore.h"
 #include "scenes/GameScene.h"
 
 namespace paddock::app {
 
 int RunHeadless(const Options& options) {
-  platform::MemoryPrefStore store;
+  if (!options.now.empty()) {
+    auto start = platform::DateTime::Parse(options.now, platform::Culture::EnUS());
+    if (!start) start = platform::DateTime::Parse(options.now);
+    if (!start) {
+      std::fprintf(stderr, "paddock: --now needs a local date and time such as \"12/18/2023 8:27:00 AM\", not \"%s\"\n",
+                   options.now.c_str());
+      return 2;
+    }
+    platform::Clock::SetStart(*start);
+  }
+  platform::SqlitePrefStore store(platform::SqlitePrefStore::PathIn(ResolveDataDir(options)));
   platform::ScopedPrefs scopedPrefs(store);
   platform::World world({.seed = options.seed});
   scenes::RegisterScenes(world);
