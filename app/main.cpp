@@ -5,6 +5,8 @@
 
 #include "app/lib/Headless.h"
 #include "app/lib/Options.h"
+#include "app/lib/PrefsTool.h"
+#include "app/lib/Session.h"
 #include "scenes/Content.h"
 
 using namespace paddock::app;
@@ -27,7 +29,12 @@ int main(int argc, char** argv) {
       } catch (const paddock::scenes::ContentError& e) {
         std::fprintf(stderr, "paddock: %s\n", e.what());
         return 2;
+      } catch (const UsageError& e) {
+        std::fprintf(stderr, "paddock: %s\n", e.what());
+        return 2;
       }
+    case Mode::Prefs:
+      return RunPrefs(*options);
     default:
       std::fprintf(stderr, "paddock: this mode is not built yet\n");
       return 1;

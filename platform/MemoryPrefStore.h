@@ -1,11 +1,25 @@
 // A preference store that lives in memory only: tests, and runs that must not touch a save.
 #pragma once
 
-#include <map>
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/Prefs.h"
 
 namespace platform {
+
+// Lets a map keyed by std::string be searched with a string_view: handles build their key
+// afresh each time, and a read must not copy it again.
+struct PrefKeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+template <class V>
+using PrefMap = std::unordered_map<std::string, V, PrefKeyHash, std::equal_to<>>;
 
 class MemoryPrefStore final : public PrefStore {
  public:
@@ -25,12 +39,16 @@ class MemoryPrefStore final : public PrefStore {
   }
   void DeleteAll() override { values_.clear(); }
   void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) const override {
-    for (auto& [k, v] : values_) fn(k, v);
+    std::vector<const std::pair<const std::string, PrefValue>*> sorted;
+    sorted.reserve(values_.size());
+    for (auto& entry : values_) sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    for (auto* entry : sorted) fn(entry->first, entry->second);
   }
   size_t size() const { return values_.size(); }
 
  private:
-  std::map<std::string, PrefValue, std::less<>> values_;
+  PrefMap<PrefValue> values_;
 };
 
 // Installs a store as the current one for as long as it lives (tests).

@@ -148,6 +148,7 @@ struct GameContent {
   BonusCoinDef bonusCoin{};
   LoadingDef loading{};
 
+  // The template of `tag`; a tag that names none gets the plain "Hores" template.
   const HorseTemplateDef& Template(std::string_view tag) const;
 };
 

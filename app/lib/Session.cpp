@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "app/lib/AutoPlayer.h"
+#include "platform/DateTime.h"
 #include "platform/MemoryPrefStore.h"
+#include "platform/sqlite/SqlitePrefStore.h"
 #include "scenes/GameScene.h"
 
 namespace paddock::app {
@@ -11,7 +13,18 @@ namespace paddock::app {
 Session::Session(const SessionConfig& config) : config_(config) {
   content_ = scenes::LoadGameContent(config.contentDir);
   settings_ = scenes::LoadSettings(config.contentDir);
-  prefs_ = std::make_unique<platform::MemoryPrefStore>();
+  if (!config.now.empty()) {
+    auto start = platform::DateTime::Parse(config.now, platform::Culture::EnUS());
+    if (!start) start = platform::DateTime::Parse(config.now);
+    if (!start)
+      throw UsageError("--now needs a local date and time such as \"12/18/2023 8:27:00 AM\", not \"" + config.now +
+                       "\"");
+    platform::Clock::SetStart(*start);
+  }
+  if (config.dataDir.empty())
+    prefs_ = std::make_unique<platform::MemoryPrefStore>();
+  else
+    prefs_ = std::make_unique<platform::SqlitePrefStore>(platform::SqlitePrefStore::PathIn(config.dataDir));
   previousPrefs_ = platform::CurrentPrefs();
   platform::SetCurrentPrefs(prefs_.get());
   world_ = std::make_unique<platform::World>(platform::WorldConfig{
@@ -29,6 +42,7 @@ Session::~Session() {
   Quit();
   world_.reset();
   platform::SetCurrentPrefs(previousPrefs_);
+  if (!config_.now.empty()) platform::Clock::UseRealClock();
 }
 
 void Session::Step(float frameTime) { world_->Tick(frameTime); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/lib/Options.h"
@@ -14,6 +15,12 @@
 namespace paddock::app {
 
 class AutoPlayer;
+
+// A command-line value the session cannot use (exit code 2).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct SessionConfig {
   uint64_t seed = 1;

@@ -1,0 +1,139 @@
+// Typed handles on stored preferences. A handle holds its key and default; it reads the
+// current store on every use and writes at once, so nothing is cached and two handles on
+// one key always agree. The encodings of values that are not plain numbers live here, once:
+//   FlagPref   int, true only when the stored int is exactly 1; writes 1 or 0
+//   CoinsPref  text, a 64-bit decimal number; += and -= saturate instead of wrapping
+//   RatingPref text, up to 15 significant digits in the device culture's number form
+//   MusicPref  float, on only when the stored float is exactly 1.0; writes 1.0 or 0.0
+// A key holding another kind than the handle's reads as absent, and so gives the default.
+// Assigning one handle to another copies the value, as a property would, never the key.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+bool HasKey(std::string_view key);
+
+class IntPref {
+ public:
+  IntPref(std::string key, int32_t def = 0) : key_(std::move(key)), def_(def) {}
+  operator int32_t() const { return get(); }
+  int32_t get() const;
+  // Arithmetic saturates at the 32-bit limits: a wrapped count would be worse than a stuck one.
+  IntPref& operator=(int32_t value);
+  IntPref& operator+=(int32_t amount);
+  IntPref& operator-=(int32_t amount);
+  IntPref& operator++() { return *this += 1; }
+  IntPref& operator--() { return *this -= 1; }
+  IntPref(const IntPref&) = default;
+  IntPref& operator=(const IntPref& other) { return *this = other.get(); }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+  int32_t def_;
+};
+
+class FloatPref {
+ public:
+  FloatPref(std::string key, float def = 0) : key_(std::move(key)), def_(def) {}
+  operator float() const { return get(); }
+  float get() const;
+  FloatPref& operator=(float value);
+  FloatPref& operator+=(float amount) { return *this = get() + amount; }
+  FloatPref(const FloatPref&) = default;
+  FloatPref& operator=(const FloatPref& other) { return *this = other.get(); }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+  float def_;
+};
+
+class FlagPref {
+ public:
+  FlagPref(std::string key, bool def) : key_(std::move(key)), def_(def) {}
+  operator bool() const { return get(); }
+  bool get() const;
+  FlagPref& operator=(bool value);
+  FlagPref(const FlagPref&) = default;
+  FlagPref& operator=(const FlagPref& other) { return *this = other.get(); }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+  bool def_;
+};
+
+class CoinsPref {
+ public:
+  CoinsPref(std::string key, int64_t def) : key_(std::move(key)), def_(def) {}
+  operator int64_t() const { return get(); }
+  // A text that is not a 64-bit number is logged once and reads as the default.
+  int64_t get() const;
+  CoinsPref& operator=(int64_t value);
+  CoinsPref& operator+=(int64_t amount);
+  CoinsPref& operator-=(int64_t amount);
+  CoinsPref(const CoinsPref&) = default;
+  CoinsPref& operator=(const CoinsPref& other) { return *this = other.get(); }
+  const std::string& key() const { return key_; }
+
+  static std::string Encode(int64_t value);
+
+ private:
+  std::string key_;
+  int64_t def_;
+};
+
+class RatingPref {
+ public:
+  RatingPref(std::string key, double def) : key_(std::move(key)), def_(def) {}
+  operator double() const { return get(); }
+  // A text that is not a number is logged once and reads as the default.
+  double get() const;
+  RatingPref& operator=(double value);
+  RatingPref(const RatingPref&) = default;
+  RatingPref& operator=(const RatingPref& other) { return *this = other.get(); }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+  double def_;
+};
+
+class MusicPref {
+ public:
+  MusicPref(std::string key, bool def) : key_(std::move(key)), def_(def) {}
+  operator bool() const { return get(); }
+  bool get() const;
+  MusicPref& operator=(bool value);
+  MusicPref(const MusicPref&) = default;
+  MusicPref& operator=(const MusicPref& other) { return *this = other.get(); }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+  bool def_;
+};
+
+class TextPref {
+ public:
+  TextPref(std::string key, std::string def = {}) : key_(std::move(key)), def_(std::move(def)) {}
+  operator std::string() const { return get(); }
+  std::string get() const;
+  TextPref& operator=(std::string_view value);
+  TextPref& operator=(const std::string& value) { return *this = std::string_view(value); }
+  TextPref& operator=(const char* value) { return *this = std::string_view(value); }
+  TextPref(const TextPref&) = default;
+  TextPref& operator=(const TextPref& other) { return *this = std::string_view(other.get()); }
+  const std::string& key() const { return key_; }
+
+ private:
+  std::string key_;
+  std::string def_;
+};
+
+}  // namespace platform

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/Log.h"
+#include "platform/World.h"
+#include "platform/sqlite/SqlitePrefStore.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "paddock-prefs-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string file = SqlitePrefStore::PathIn(dir.path() + "/data");
+};
+
+TEST_F(SqliteStoreTest, EveryKindSurvivesAReopen) {
+  {
+    SqlitePrefStore store(file);
+    EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Created);
+    store.SetInt("LevelNo", 12);
+    store.SetInt("Min", INT32_MIN);
+    store.SetFloat("LevelPrograss", 33.25f);
+    store.SetString("TotalCoins", "9000000000");
+    store.SetString("key with 'quotes'; DROP TABLE prefs; --", "it's \"text\"\n");
+    store.SetString("Empty", "");
+    store.EndFrame();
+    store.SetInt("LevelNo", 13);  // after the last frame: the closing commit takes it
+  }
+  SqlitePrefStore store(file);
+  EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Opened);
+  EXPECT_EQ(store.GetInt("LevelNo"), 13);
+  EXPECT_EQ(store.GetInt("Min"), INT32_MIN);
+  EXPECT_EQ(store.GetFloat("LevelPrograss"), 33.25f);
+  EXPECT_EQ(store.GetString("TotalCoins"), "9000000000");
+  EXPECT_EQ(store.GetString("key with 'quotes'; DROP TABLE prefs; --"), "it's \"text\"\n");
+  EXPECT_TRUE(store.HasKey("Empty"));
+  EXPECT_EQ(store.IntegrityCheck(), "ok");
+}
+
+TEST_F(SqliteStoreTest, KindChangesAndDeletesAreCommitted) {
+  {
+    SqlitePrefStore store(file);
+    store.SetInt("a", 1);
+    store.SetInt("b", 2);
+    store.SetInt("c", 3);
+    store.EndFrame();
+    store.SetString("a", "now text");
+    store.DeleteKey("b");
+    store.SetInt("d", 4);
+    store.DeleteKey("d");  // written and deleted in one frame
+    EXPECT_FALSE(store.HasKey("b"));
+    store.EndFrame();
+  }
+  SqlitePrefStore store(file);
+  EXPECT_EQ(store.GetString("a"), "now text");
+  EXPECT_EQ(store.GetInt("a", -1), -1) << "a key holds one kind";
+  EXPECT_FALSE(store.HasKey("b"));
+  EXPECT_FALSE(store.HasKey("d"));
+  EXPECT_EQ(store.GetInt("c"), 3);
+  store.DeleteAll();
+  store.SetInt("after", 1);
+  store.EndFrame();
+  std::vector<std::string> keys;
+  store.ForEach([&](const std::string& k, const PrefValue&) { keys.push_back(k); });
+  EXPECT_EQ(keys, std::vector<std::string>{"after"});
+}
+
+TEST_F(SqliteStoreTest, AFrameOfWritesIsOneCommitAndRepeatsCostNothing) {
+  SqlitePrefStore store(file);
+  store.EndFrame();
+  const auto before = store.stats().commits;
+  for (int i = 0; i < 12; ++i) store.SetInt("TotalHores", i);
+  EXPECT_EQ(store.pendingWrites(), 1u);
+  store.EndFrame();
+  EXPECT_EQ(store.stats().commits, before + 1);
+  store.SetInt("TotalHores", 11);  // unchanged
+  EXPECT_EQ(store.pendingWrites(), 0u);
+  store.EndFrame();
+  EXPECT_EQ(store.stats().commits, before + 1);
+}
+
+TEST_F(SqliteStoreTest, SyncFlushesAtTheNoticesAndAtTheInterval) {
+  SqlitePrefStore store(file, {.syncInterval = std::chrono::milliseconds(30)});
+  store.SetInt("a", 1);
+  store.EndFrame();
+  EXPECT_EQ(store.stats().syncs, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  store.SetInt("a", 2);
+  store.EndFrame();
+  EXPECT_EQ(store.stats().syncs, 1u) << "a frame after the interval flushes the journal";
+
+  // The world's pause notice: what the hooks wrote is in the synced commit.
+  struct Snapshot : Component {
+    PrefStore* prefs = nullptr;
+    void OnApplicationPause(bool paused) override {
+      if (paused) prefs->SetInt("paused", 1);
+    }
+  };
+  ScopedPrefs scoped(store);
+  World world;
+  world.CreateObject("snap")->AddComponent<Snapshot>()->prefs = &store;
+  world.Tick(1.0f / 60);
+  world.Pause(true);
+  EXPECT_EQ(store.pendingWrites(), 0u);
+  EXPECT_EQ(store.stats().syncs, 2u);
+}
+
+TEST_F(SqliteStoreTest, AnUnreadableFileIsMovedAsideAndAFreshSaveStarts) {
+  struct Case {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"garbage", std::string(5000, 'x')},
+      {"a text file", "TotalCoins=8\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(fs::path(file).parent_path());
+    std::ofstream(file, std::ios::binary) << c.content;
+    LogCapture log;
+    std::string movedTo;
+    {
+      SqlitePrefStore store(file);
+      EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Recovered);
+      EXPECT_TRUE(store.durable());
+      EXPECT_FALSE(store.HasKey("TotalCoins"));
+      store.SetInt("LevelNo", 2);
+      movedTo = store.movedAsideTo();
+    }
+    EXPECT_TRUE(log.Contains("cannot be read", LogSeverity::Error));
+    EXPECT_TRUE(log.Contains(movedTo, LogSeverity::Error));
+    std::ifstream kept(movedTo, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.content) << "never deleted";
+    SqlitePrefStore reopened(file);
+    EXPECT_EQ(reopened.openState(), SqlitePrefStore::OpenState::Opened);
+    EXPECT_EQ(reopened.GetInt("LevelNo"), 2);
+  }
+}
+
+TEST_F(SqliteStoreTest, ADamagedPageIsFoundAtOpen) {
+  {
+    SqlitePrefStore store(file);
+    for (int i = 0; i < 2000; ++i) store.SetString("key" + std::to_string(i), std::string(40, 'v'));
+  }
+  ASSERT_GT(fs::file_size(file), 4 * 4096u);
+  {
+    // Scribble over the middle of a b-tree page, past the file header.
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(2 * 4096 + 100);
+    const std::string junk(600, '\xA5');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  LogCapture log;
+  SqlitePrefStore store(file);
+  EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Recovered);
+  EXPECT_TRUE(fs::exists(store.movedAsideTo()));
+  EXPECT_EQ(store.IntegrityCheck(), "ok");
+}
+
+TEST_F(SqliteStoreTest, AFolderThatCannotHoldTheSaveKeepsTheRunInMemory) {
+  const std::string blocker = dir.path() + "/not-a-folder";
+  std::ofstream(blocker) << "x";
+  LogCapture log;
+  SqlitePrefStore store(SqlitePrefStore::PathIn(blocker));
+  EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Unavailable);
+  EXPECT_TRUE(log.Contains("memory only", LogSeverity::Error));
+  store.SetInt("a", 1);
+  store.EndFrame();
+  EXPECT_EQ(store.GetInt("a"), 1);
+  EXPECT_TRUE(fs::is_regular_file(blocker));
+}
+
+TEST_F(SqliteStoreTest, AFullDiskLosesNothingAndTheNextCommitHoldsTheLatestValues) {
+  LogCapture log;
+  {
+    SqlitePrefStore store(file);
+    store.SetString("TotalCoins", "100");
+    store.EndFrame();
+    store.SetMaxPageCount(store.PageCount());
+    // Frames whose writes need pages the "disk" no longer has.
+    for (int frame = 0; frame < 5; ++frame) {
+      store.SetString("TotalCoins", std::to_string(200 + frame));
+      for (int i = 0; i < 300; ++i) store.SetString("big" + std::to_string(i), std::string(200, 'a' + frame));
+      store.EndFrame();
+      EXPECT_EQ(store.GetString("TotalCoins"), std::to_string(200 + frame)) << "reads see the unsaved writes";
+    }
+    EXPECT_EQ(store.stats().failedCommits, 5u);
+    EXPECT_GT(store.pendingWrites(), 300u);
+    EXPECT_EQ(log.CountContaining("could not be written"), 1u) << "one line for a run of failures";
+    EXPECT_EQ(store.IntegrityCheck(), "ok");
+
+    store.SetMaxPageCount(1'000'000);  // space again
+    store.EndFrame();
+    EXPECT_EQ(store.pendingWrites(), 0u);
+    EXPECT_TRUE(log.Contains("written again"));
+  }
+  SqlitePrefStore store(file);
+  EXPECT_EQ(store.IntegrityCheck(), "ok");
+  EXPECT_EQ(store.GetString("TotalCoins"), "204");
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(store.GetString("big" + std::to_string(i)), std::string(200, 'e'));
+}
+
+// A child process writes frame after frame and is killed mid-run; every frame it finished
+// must be in the file, and no frame may be there in part.
+TEST_F(SqliteStoreTest, AKilledProcessLosesNoCompletedFrame) {
+  constexpr int kKeys = 50;
+  constexpr int kFramesBeforeKill = 400;
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    Debug::Quiet(true);
+    SqlitePrefStore store(file, {.checkpointInterval = std::chrono::milliseconds(5)});
+    for (int32_t frame = 1;; ++frame) {
+      for (int k = 0; k < kKeys; ++k) store.SetInt("key" + std::to_string(k), frame);
+      store.SetString("coins", std::to_string(int64_t{frame} * 1'000'000'000));
+      store.EndFrame();
+      // Reported only once the commit has returned.
+      if (write(pipeFds[1], &frame, sizeof frame) != sizeof frame) _exit(3);
+    }
+  }
+  close(pipeFds[1]);
+  int32_t completed = 0, frame = 0;
+  while (completed < kFramesBeforeKill && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) completed = frame;
+  kill(child, SIGKILL);
+  // Frames the child finished after our last read are still in the pipe.
+  while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) completed = frame;
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_GE(completed, kFramesBeforeKill);
+
+  SqlitePrefStore store(file);
+  EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Opened);
+  EXPECT_EQ(store.IntegrityCheck(), "ok");
+  const int32_t seen = store.GetInt("key0", -1);
+  EXPECT_GE(seen, completed);
+  EXPECT_LE(seen, completed + 1) << "at most the frame in progress may also have landed";
+  for (int k = 0; k < kKeys; ++k) ASSERT_EQ(store.GetInt("key" + std::to_string(k), -1), seen) << "key" << k;
+  EXPECT_EQ(store.GetString("coins"), std::to_string(int64_t{seen} * 1'000'000'000));
+}
+
+TEST_F(SqliteStoreTest, TheJournalStaysSmallWhileTheGameRuns) {
+  SqlitePrefStore store(file, {.checkpointInterval = std::chrono::milliseconds(20)});
+  constexpr int kFrames = 150;
+  for (int frame = 0; frame < kFrames; ++frame) {
+    for (int k = 0; k < 50; ++k) store.SetInt("key" + std::to_string(k), frame);
+    store.EndFrame();
+    // The rest of a frame, when the checkpoint thread gets its turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  }
+  EXPECT_GT(store.stats().checkpoints, 0u);
+  // Without checkpoints every commit would stay in the journal: a page or more each.
+  EXPECT_LT(fs::file_size(file + "-wal"), kFrames * 4096u / 4);
+}
+
+}  // namespace

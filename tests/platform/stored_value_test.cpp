@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "platform/DateTime.h"
+#include "platform/Log.h"
+#include "platform/MemoryPrefStore.h"
+#include "platform/StoredValue.h"
+
+using namespace platform;
+
+namespace {
+
+class StoredValueTest : public ::testing::Test {
+ protected:
+  MemoryPrefStore store;
+  ScopedPrefs scoped{store};
+};
+
+TEST_F(StoredValueTest, NeverWrittenKeysReadTheirDefaults) {
+  EXPECT_EQ(IntPref("a", 7).get(), 7);
+  EXPECT_EQ(IntPref("a").get(), 0);
+  EXPECT_EQ(FloatPref("a", 2.5f).get(), 2.5f);
+  EXPECT_TRUE(FlagPref("a", true).get());
+  EXPECT_FALSE(FlagPref("a", false).get());
+  EXPECT_EQ(CoinsPref("a", 8).get(), 8);
+  EXPECT_EQ(RatingPref("a", 0).get(), 0.0);
+  EXPECT_TRUE(MusicPref("a", true).get());
+  EXPECT_EQ(TextPref("a", "No").get(), "No");
+  EXPECT_EQ(TextPref("a").get(), "");
+  EXPECT_FALSE(HasKey("a"));
+  EXPECT_EQ(store.size(), 0u) << "reading must not create keys";
+}
+
+TEST_F(StoredValueTest, EncodingsAreTheStoredForms) {
+  FlagPref("flag", false) = true;
+  EXPECT_EQ(*store.Find("flag"), PrefValue(int32_t{1}));
+  FlagPref("flag", true) = false;
+  EXPECT_EQ(*store.Find("flag"), PrefValue(int32_t{0}));
+
+  CoinsPref("coins", 8) = 9'000'000'000;
+  EXPECT_EQ(*store.Find("coins"), PrefValue(std::string("9000000000")));
+  EXPECT_EQ(CoinsPref("coins", 8).get(), 9'000'000'000);
+  CoinsPref("coins", 8) = -42;
+  EXPECT_EQ(*store.Find("coins"), PrefValue(std::string("-42")));
+
+  MusicPref("music", true) = false;
+  EXPECT_EQ(*store.Find("music"), PrefValue(0.0f));
+  MusicPref("music", false) = true;
+  EXPECT_EQ(*store.Find("music"), PrefValue(1.0f));
+
+  for (double rating : {0.0, 1.25, 3.5, 5.0, 4.123456789012345}) {
+    RatingPref("rate", 0) = rating;
+    EXPECT_NEAR(RatingPref("rate", 0).get(), rating, 1e-14);
+  }
+  RatingPref("rate", 0) = 1.25;
+  EXPECT_EQ(*store.Find("rate"), PrefValue(std::string("1.25")));
+}
+
+TEST_F(StoredValueTest, FlagsAndMusicAreTrueOnlyForExactlyOne) {
+  struct Case {
+    PrefValue stored;
+    bool flag;
+    bool music;
+  } cases[] = {
+      {int32_t{1}, true, false},  {int32_t{0}, false, false}, {int32_t{2}, false, false},
+      {int32_t{-1}, false, false}, {1.0f, false, true},        {0.5f, false, false},
+      {2.0f, false, false},        {std::string("1"), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.stored.index());
+    store.Set("k", c.stored);
+    // A key of another kind reads as absent: then the default decides.
+    EXPECT_EQ(FlagPref("k", false).get(), c.flag);
+    EXPECT_EQ(MusicPref("k", false).get(), c.music);
+  }
+  store.Set("k", int32_t{2});
+  EXPECT_FALSE(FlagPref("k", true).get()) << "a stored 2 is not true, whatever the default";
+}
+
+TEST_F(StoredValueTest, CoinArithmeticSaturatesInsteadOfWrapping) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  CoinsPref coins("coins", 8);
+  coins += 100;
+  EXPECT_EQ(coins.get(), 108);
+  coins -= 8;
+  EXPECT_EQ(coins.get(), 100);
+  coins = kMax - 1;
+  coins += 5;
+  EXPECT_EQ(coins.get(), kMax);
+  coins = kMin + 1;
+  coins -= 5;
+  EXPECT_EQ(coins.get(), kMin);
+  coins = 0;
+  coins -= kMin;  // the one subtraction whose exact result does not fit
+  EXPECT_EQ(coins.get(), kMax);
+
+  IntPref count("count");
+  count = std::numeric_limits<int32_t>::max();
+  ++count;
+  EXPECT_EQ(count.get(), std::numeric_limits<int32_t>::max());
+  count = std::numeric_limits<int32_t>::min();
+  --count;
+  count -= 10;
+  EXPECT_EQ(count.get(), std::numeric_limits<int32_t>::min());
+}
+
+TEST_F(StoredValueTest, EveryUseGoesToTheStore) {
+  IntPref a("level", 1);
+  IntPref b("level", 1);
+  a += 2;
+  EXPECT_EQ(b.get(), 3);
+  store.SetInt("level", 10);
+  EXPECT_EQ(static_cast<int32_t>(a), 10);
+  FloatPref progress("p");
+  progress += 20;
+  progress += 0.5f;
+  EXPECT_EQ(progress.get(), 20.5f);
+}
+
+TEST_F(StoredValueTest, AssigningOneHandleToAnotherCopiesTheValue) {
+  IntPref("from", 0) = 5;
+  IntPref to("to", 0);
+  to = IntPref("from", 0);
+  EXPECT_EQ(to.key(), "to");
+  EXPECT_EQ(store.GetInt("to"), 5);
+  TextPref text("t");
+  text = std::string("Yes");
+  text = "Yes";
+  EXPECT_EQ(store.GetString("t"), "Yes");
+}
+
+TEST_F(StoredValueTest, UnreadableNumbersGiveTheDefaultAndAreLoggedOnce) {
+  LogCapture log;
+  store.SetString("coinsX", "12abc");
+  store.SetString("rateX", "five");
+  store.SetString("bigX", "99999999999999999999");
+  EXPECT_EQ(CoinsPref("coinsX", 8).get(), 8);
+  EXPECT_EQ(CoinsPref("coinsX", 8).get(), 8);
+  EXPECT_EQ(CoinsPref("bigX", 8).get(), 8);
+  EXPECT_EQ(RatingPref("rateX", 0).get(), 0.0);
+  EXPECT_EQ(log.CountContaining("\"coinsX\""), 1u);
+  EXPECT_TRUE(log.Contains("\"bigX\"", LogSeverity::Error));
+  EXPECT_TRUE(log.Contains("\"rateX\"", LogSeverity::Error));
+}
+
+TEST_F(StoredValueTest, RatingUsesTheDeviceCultureAndSurvivesAChangeOfIt) {
+  {
+    ScopedCulture german("de-DE");
+    RatingPref("rate", 0) = 2.75;
+    EXPECT_EQ(*store.Find("rate"), PrefValue(std::string("2,75")));
+    EXPECT_EQ(RatingPref("rate", 0).get(), 2.75);
+  }
+  ScopedCulture american("en-US");
+  RatingPref("rate2", 0) = 2.75;
+  EXPECT_EQ(*store.Find("rate2"), PrefValue(std::string("2.75")));
+  {
+    ScopedCulture german("de-DE");
+    EXPECT_EQ(RatingPref("rate2", 0).get(), 2.75) << "a \".\" save read under a \",\" culture";
+  }
+}
+
+}  // namespace
