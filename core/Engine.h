@@ -20,7 +20,8 @@ inline int32_t SaturatingAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(s);
 }
 inline int32_t SaturatingMul(int32_t a, int64_t b) {
-  __int128 p = static_cast<__int128>(a) * b;
+  __extension__ using Wide = __int128;
+  Wide p = static_cast<Wide>(a) * b;
   if (p > INT32_MAX) return INT32_MAX;
   if (p < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(p);

@@ -7,6 +7,8 @@
 
 namespace paddock {
 
+using platform::AudioClip;
+
 namespace {
 
 constexpr float kTwoPi = 6.28318530718f;

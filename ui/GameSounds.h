@@ -9,12 +9,12 @@ namespace paddock {
 class GameSounds {
  public:
   // Built once, on first use, and kept for the whole run: audio sources hold plain pointers.
-  static AudioClip* BackgroundTune();
-  static AudioClip* HorseNeigh();
+  static platform::AudioClip* BackgroundTune();
+  static platform::AudioClip* HorseNeigh();
 
   // The samples themselves, for tests and for a fresh copy.
-  static AudioClip MakeBackgroundTune();
-  static AudioClip MakeHorseNeigh();
+  static platform::AudioClip MakeBackgroundTune();
+  static platform::AudioClip MakeHorseNeigh();
 };
 
 }  // namespace paddock

@@ -1,6 +1,7 @@
 #include "ui/GetDataFromeJson.h"
 
 #include "core/PrefKeys.h"
+#include "platform/Prefs.h"
 
 namespace paddock {
 

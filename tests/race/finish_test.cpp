@@ -38,7 +38,7 @@ TEST_F(FinishTest, CrossingsPayTwiceTheValueAndAdvanceTheCurrentTrack) {
   };
   StartGame();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tag << " current=" << c.current << " 2x=" << c.doubleXp << " divisor="
+    SCOPED_TRACE(::testing::Message() << c.tag << " current=" << c.current << " 2x=" << c.doubleXp << " divisor="
                                     << c.divisor << " stage=" << c.stage);
     track(0).mapData.HoresEarnCoin() = 10;
     track(1).mapData.HoresEarnCoin() = 10;

@@ -1,3 +1,4 @@
+#include "platform/UI.h"
 #include "support/GameFixture.h"
 
 namespace paddock::testing {
@@ -19,7 +20,7 @@ TEST_F(LevelUpTest, WorkedTableOfANewTrack) {
   };
   int done = 0;
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << "level-up " << r.levelUp);
+    SCOPED_TRACE(::testing::Message() << "level-up " << r.levelUp);
     while (done < r.levelUp - 1) {
       GameManager::TotalCoins() = 1'000'000;
       track().LevelUp();
