@@ -73,10 +73,13 @@ void BuildMainScreen(BuildContext& ctx) {
   gm->DoubleCoinsEarning_PS->gameObject()->SetActive(false);
   gm->EarningCoins_prefab = MakeCoinLabelTemplate(canvas);
 
+  // Its creation hook reads the scaler, so the reference is set before it wakes.
   GameObject* uiObj = world.CreateObject("UiManager");
+  uiObj->SetActive(false);
   UiManager* ui = uiObj->AddComponent<UiManager>();
   ctx.ui = ui;
   ui->MainCam = scaler;
+  uiObj->SetActive(true);
 
   // Top bar: coins on the left, the current track's rating on the right.
   GameObject* top = MakeImage(canvas, "TopBar", Place::Top(kTopBar), palette::kBar)->gameObject();
