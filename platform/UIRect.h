@@ -53,6 +53,8 @@ class RectTransform : public Component {
 
   // The local rect around the pivot, in this object's own units (canvas units).
   Rect rect() const;
+  // The same, given the parent's rect.
+  Rect RectIn(const Rect& parentRect) const;
   // Lower-left, upper-left, upper-right, lower-right, in canvas world space.
   void GetWorldCorners(Vector3 out[4]) const;
   // The axis-aligned bounds of the world corners: screen pixels.
@@ -70,6 +72,7 @@ class RectTransform : public Component {
   enum class Track : uint8_t { Fresh, Born, Tracked };
   // One layout step for this object alone; the parent must be current.
   void SyncLocal();
+  void SyncLocal(const Rect& parentRect);
 
   Track track_ = Track::Fresh;
   Vector2 appliedLocal_{};

@@ -160,7 +160,7 @@ class Slider : public Selectable {
 
 class Scrollbar : public Selectable {
  public:
-  float value = 0;   // 0 to 1: where the handle sits
+  float value = 0;    // 0 to 1: where the handle sits
   float size = 0.2f;  // share of the track the handle covers
   RectTransform* handleRect = nullptr;
 

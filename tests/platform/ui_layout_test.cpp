@@ -53,8 +53,8 @@ TEST(CanvasScalerTest, BlendsWidthAndHeightInLogSpace) {
     float scale;
   };
   const Case cases[] = {
-      {1080, 1920, 0, 1},       {540, 960, 0, 0.5f},   {540, 960, 1, 0.5f},
-      {1080, 2400, 0, 1},       {1080, 2400, 1, 1.25f}, {2160, 1920, 0.5f, std::sqrt(2.0f)},
+      {1080, 1920, 0, 1}, {540, 960, 0, 0.5f},    {540, 960, 1, 0.5f},
+      {1080, 2400, 0, 1}, {1080, 2400, 1, 1.25f}, {2160, 1920, 0.5f, std::sqrt(2.0f)},
       {1080, 1920, 7, 1},  // the match factor is clamped
       {0, 1920, 0, 1},     // a window with no size keeps scale 1 instead of 0
   };
