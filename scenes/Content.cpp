@@ -45,31 +45,37 @@ std::string Describe(const Json& j) {
   return fmt::format("{} {}", j.is_array() || j.is_object() ? "an" : "a", j.type_name());
 }
 
+// No content nests deeper than a handful of levels; the cap keeps hostile input from
+// costing memory and stack.
+constexpr size_t kMaxDepth = 64;
+
 // Parses the text, refusing malformed JSON with its line and column, and a field that
 // appears twice in one object (the library would silently keep the last one).
 Json ParseDocument(std::string_view text, std::string_view file) {
   struct Frame {
     bool array = false;
-    std::string path;
-    size_t index = 0;
+    size_t count = 0;  // elements of an array started so far
     std::string key{};
     std::set<std::string, std::less<>> keys{};
   };
   std::vector<Frame> frames;
-  auto childPath = [&]() -> std::string {
-    if (frames.empty()) return "";
-    Frame& parent = frames.back();
-    if (parent.array) return Index(parent.path, parent.index++);
-    return Child(parent.path, parent.key);
+  // Built only for a message, so that deep documents cost no more than their size.
+  auto pathOf = [&](size_t depth) {
+    std::string path;
+    for (size_t i = 0; i + 1 < depth; ++i) {
+      path = frames[i].array ? Index(path, frames[i].count - 1) : Child(path, frames[i].key);
+    }
+    return path;
   };
   auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
     switch (event) {
       case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start: {
-        std::string path = childPath();
-        frames.push_back({.array = event == Json::parse_event_t::array_start, .path = path});
+      case Json::parse_event_t::array_start:
+        if (!frames.empty() && frames.back().array) ++frames.back().count;
+        if (frames.size() >= kMaxDepth)
+          Fail(file, pathOf(frames.size()), fmt::format("nested deeper than {} levels", kMaxDepth));
+        frames.push_back({.array = event == Json::parse_event_t::array_start});
         break;
-      }
       case Json::parse_event_t::object_end:
       case Json::parse_event_t::array_end:
         frames.pop_back();
@@ -78,11 +84,11 @@ Json ParseDocument(std::string_view text, std::string_view file) {
         Frame& f = frames.back();
         f.key = parsed.get<std::string>();
         if (!f.keys.insert(f.key).second)
-          Fail(file, f.path, fmt::format("field \"{}\" appears twice", Printable(f.key)));
+          Fail(file, pathOf(frames.size()), fmt::format("field \"{}\" appears twice", Printable(f.key)));
         break;
       }
       case Json::parse_event_t::value:
-        if (!frames.empty() && frames.back().array) ++frames.back().index;
+        if (!frames.empty() && frames.back().array) ++frames.back().count;
         break;
     }
     return true;
@@ -148,10 +154,9 @@ class Obj {
 // Values.
 
 int64_t ToInt(const Json& j, std::string_view file, std::string_view path, int64_t lo, int64_t hi) {
-  if (!j.is_number_integer() ||
-      (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))) {
-    Fail(file, path, fmt::format("expected a whole number, got {}", Describe(j)));
-  }
+  if (!j.is_number_integer()) Fail(file, path, fmt::format("expected a whole number, got {}", Describe(j)));
+  if (j.is_number_unsigned() && j.get<uint64_t>() > static_cast<uint64_t>(hi))
+    Fail(file, path, fmt::format("must be at most {}, is {}", hi, j.get<uint64_t>()));
   int64_t v = j.get<int64_t>();
   if (v < lo) Fail(file, path, fmt::format("must be at least {}, is {}", lo, v));
   if (v > hi) Fail(file, path, fmt::format("must be at most {}, is {}", hi, v));

@@ -191,6 +191,8 @@ TEST(ContentLoader, RefusesBadGameContent) {
       {R"("groundColor": "#4f9e3a")", R"("groundColor": "#4f9e3")",
        R"(game.json: tracks[0].groundColor: expected "#rrggbb" or "#rrggbbaa")"},
       // Numbers out of range.
+      {R"("UnlockPrice_": 500)", R"("UnlockPrice_": 18446744073709551615)",
+       "game.json: tracks[1].UnlockPrice_: must be at most 9223372036854775807, is 18446744073709551615"},
       {R"("UnlockPrice_": 500)", R"("UnlockPrice_": -500)",
        "game.json: tracks[1].UnlockPrice_: must be at least 0, is -500"},
       {R"("StartingLevelUpdateValue": 10)", R"("StartingLevelUpdateValue": 0)",
@@ -361,6 +363,17 @@ TEST(ContentLoader, RefusesEveryTruncationOfAValidDocument) {
   for (size_t n = 0; n < text.size(); n += 7) {
     SCOPED_TRACE(n);
     EXPECT_THROW(ParseGameContent(text.substr(0, n)), ContentError);
+  }
+}
+
+TEST(ContentLoader, RefusesDeepNestingWithoutCostingMemory) {
+  std::string deep = R"({"loading": )" + std::string(100000, '[');
+  try {
+    ParseGameContent(deep);
+    ADD_FAILURE() << "accepted";
+  } catch (const ContentError& e) {
+    EXPECT_THAT(e.what(), StartsWith("game.json: loading[0][0]"));
+    EXPECT_THAT(e.what(), HasSubstr(": nested deeper than 64 levels"));
   }
 }
 

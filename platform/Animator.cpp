@@ -1,0 +1,275 @@
+#include "platform/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+namespace {
+
+// A critically damped spring (the classic game-engine smooth damp); the step never carries
+// the value past the target.
+float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+  if (dt <= 0) return current;
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2.0f / smoothTime;
+  float x = omega * dt;
+  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  float out = target + (change + temp) * decay;
+  if ((target - current > 0) == (out > target)) {
+    out = target;
+    velocity = 0;
+  }
+  return out;
+}
+
+bool NotOne(Vector3 s) { return s.x != 1 || s.y != 1 || s.z != 1; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- clips
+
+float AnimationClip::length() const {
+  float l = keys.empty() ? 0 : keys.back().time;
+  for (auto& e : events) l = std::max(l, e.time);
+  return l;
+}
+
+Keyframe AnimationClip::Sample(float time) const {
+  if (keys.empty()) return Keyframe{time};
+  if (time <= keys.front().time) return keys.front();
+  if (time >= keys.back().time) return keys.back();
+  auto hi = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
+  const Keyframe& b = *hi;
+  const Keyframe& a = *(hi - 1);
+  float span = b.time - a.time;
+  float u = span > 0 ? (time - a.time) / span : 1;
+  Keyframe k;
+  k.time = time;
+  k.offset = a.offset + (b.offset - a.offset) * u;
+  k.scale = Vector3::Lerp(a.scale, b.scale, u);
+  k.alpha = a.alpha + (b.alpha - a.alpha) * u;
+  return k;
+}
+
+// ---------------------------------------------------------------- parameters
+
+Animator::Animator(const Animator& other)
+    : Component(other),
+      defaultState(other.defaultState),
+      floats_(other.floats_),
+      ints_(other.ints_),
+      states_(other.states_),
+      transitions_(other.transitions_) {
+  for (auto& f : floats_) f.velocity = 0;
+}
+
+Animator::FloatParam& Animator::FloatSlot(CallName name) {
+  for (auto& f : floats_)
+    if (f.name == name) return f;
+  floats_.push_back({name});
+  return floats_.back();
+}
+
+void Animator::SetFloat(CallName name, float value) {
+  FloatParam& f = FloatSlot(name);
+  f.value = value;
+  f.velocity = 0;
+}
+
+void Animator::SetFloat(CallName name, float value, float dampTime, float deltaTime) {
+  FloatParam& f = FloatSlot(name);
+  f.value = SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
+}
+
+float Animator::GetFloat(CallName name) const {
+  for (auto& f : floats_)
+    if (f.name == name) return f.value;
+  return 0;
+}
+
+void Animator::SetInteger(CallName name, int value) {
+  for (auto& i : ints_)
+    if (i.name == name) {
+      i.value = value;
+      return;
+    }
+  ints_.push_back({name, value});
+}
+
+int Animator::GetInteger(CallName name) const {
+  for (auto& i : ints_)
+    if (i.name == name) return i.value;
+  return 0;
+}
+
+// ---------------------------------------------------------------- states
+
+void Animator::AddState(std::string name, AnimationClip clip) {
+  std::stable_sort(clip.keys.begin(), clip.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
+  std::stable_sort(clip.events.begin(), clip.events.end(), [](auto& a, auto& b) { return a.time < b.time; });
+  State s{std::move(name), std::move(clip)};
+  for (auto& k : s.clip.keys) {
+    s.movesOffset |= k.offset.x != 0 || k.offset.y != 0;
+    s.movesScale |= NotOne(k.scale);
+  }
+  for (auto& existing : states_)
+    if (existing.name == s.name) {
+      existing = std::move(s);
+      return;
+    }
+  states_.push_back(std::move(s));
+}
+
+bool Animator::HasState(std::string_view name) const {
+  return std::any_of(states_.begin(), states_.end(), [&](auto& s) { return s.name == name; });
+}
+
+void Animator::AddTransition(std::string parameter, int value, std::string state) {
+  transitions_.push_back({CallName(parameter), value, std::move(state)});
+}
+
+void Animator::Play(std::string_view stateName) {
+  auto it = std::find_if(states_.begin(), states_.end(), [&](auto& s) { return s.name == stateName; });
+  if (it == states_.end()) {
+    Debug::LogError("Animator.Play: no state named \"" + std::string(stateName) + "\" on " +
+                    (gameObject() ? gameObject()->name : std::string("?")) + "; add it with AddState");
+    return;
+  }
+  if (!restTaken_ && gameObject()) {
+    restTaken_ = true;
+    restPosition_ = writtenPosition_ = transform().localPosition();
+    restScale_ = writtenScale_ = transform().localScale();
+  }
+  current_ = static_cast<int>(it - states_.begin());
+  time_ = 0;
+  freshStart_ = true;
+  ++playSerial_;
+  alpha_ = it->clip.Sample(0).alpha;
+}
+
+std::string Animator::currentState() const { return current_ >= 0 ? states_[current_].name : std::string(); }
+
+bool Animator::isPlaying() const {
+  if (current_ < 0) return false;
+  const AnimationClip& c = states_[current_].clip;
+  return c.loop || time_ < c.length();
+}
+
+void Animator::OnEnable() {
+  world().Service<AnimatorService>().Register(this);
+  if (!defaultState.empty()) Play(defaultState);
+}
+
+void Animator::OnDisable() { world().Service<AnimatorService>().Unregister(this); }
+
+// ---------------------------------------------------------------- stepping
+
+void Animator::ApplyPose() {
+  const State& s = states_[current_];
+  const AnimationClip& c = s.clip;
+  float t = time_;
+  float len = c.length();
+  if (c.loop && len > 0) t = std::fmod(time_, len);
+  Keyframe k = c.Sample(t);
+  alpha_ = k.alpha;
+  Transform& tr = transform();
+  if (s.movesOffset) {
+    Vector3 now = tr.localPosition();
+    if (!(now == writtenPosition_)) restPosition_ += now - writtenPosition_;
+    writtenPosition_ = restPosition_ + Vector3{k.offset.x, k.offset.y, 0};
+    tr.SetLocalPosition(writtenPosition_);
+  }
+  if (s.movesScale) {
+    Vector3 now = tr.localScale();
+    if (!(now == writtenScale_)) restScale_ = now;
+    writtenScale_ = Vector3::Scale(restScale_, k.scale);
+    tr.SetLocalScale(writtenScale_);
+  }
+}
+
+void Animator::FireEvents(float from, float to, bool fromInclusive) {
+  const AnimationClip& c = states_[current_].clip;
+  if (c.events.empty()) return;
+  uint32_t serial = playSerial_;
+  float len = c.length();
+  // Copy: an event may replace this animator's states.
+  std::vector<AnimationEventDef> events = c.events;
+  if (!c.loop || len <= 0) {
+    for (auto& e : events) {
+      bool due = (fromInclusive ? e.time >= from : e.time > from) && e.time <= to;
+      if (!due) continue;
+      gameObject()->SendMessage(e.method);
+      if (serial != playSerial_ || !isActiveAndEnabled()) return;
+    }
+    return;
+  }
+  // A looping clip passes each event once per cycle; walk the cycles the step covers.
+  long first = static_cast<long>(std::floor(from / len));
+  long last = static_cast<long>(std::floor(to / len));
+  for (long cycle = first; cycle <= last; ++cycle) {
+    for (auto& e : events) {
+      float at = cycle * len + e.time;
+      bool due = (fromInclusive ? at >= from : at > from) && at <= to;
+      if (!due) continue;
+      gameObject()->SendMessage(e.method);
+      if (serial != playSerial_ || !isActiveAndEnabled()) return;
+    }
+  }
+}
+
+void Animator::Step(float dt) {
+  for (auto& tr : transitions_) {
+    int v = GetInteger(tr.parameter);
+    if (v == tr.value && currentState() != tr.state) Play(tr.state);
+  }
+  if (current_ < 0) return;
+  const AnimationClip& c = states_[current_].clip;
+  float from = time_;
+  float to = time_ + std::max(0.0f, dt);
+  if (!c.loop) to = std::min(to, std::max(from, c.length()));
+  bool inclusive = freshStart_;
+  freshStart_ = false;
+  time_ = to;
+  ApplyPose();
+  if (inclusive || to > from) FireEvents(from, to, inclusive);
+}
+
+// ---------------------------------------------------------------- service
+
+void AnimatorService::Register(Animator* a) {
+  a->serviceSlot_ = animators_.size();
+  animators_.push_back(a);
+}
+
+void AnimatorService::Unregister(Animator* a) {
+  size_t i = a->serviceSlot_;
+  if (i < animators_.size() && animators_[i] == a) {
+    animators_[i] = nullptr;
+    ++holes_;
+  }
+}
+
+void AnimatorService::LateStep(float dt) {
+  // By index: an event may enable or disable animators while this runs.
+  for (size_t i = 0; i < animators_.size(); ++i) {
+    Animator* a = animators_[i];
+    if (a && a->isActiveAndEnabled()) a->Step(dt);
+  }
+  if (holes_ == 0) return;
+  size_t w = 0;
+  for (Animator* a : animators_) {
+    if (!a) continue;
+    a->serviceSlot_ = w;
+    animators_[w++] = a;
+  }
+  animators_.resize(w);
+  holes_ = 0;
+}
+
+}  // namespace platform

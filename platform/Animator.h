@@ -1,0 +1,152 @@
+// The animation controller: float and integer parameters, and named states that play short
+// clips of keyframes.
+//
+// A clip moves its object away from its rest position (an offset added to the local
+// position), multiplies its rest scale, and sets an alpha that multiplies the colour alpha
+// of every Graphic at and below the object when the interface is drawn. The rest pose is
+// taken at the first Play; when something else moves or rescales the object while a clip
+// runs (game code, the interface layout), the rest pose follows that change instead of being
+// undone on the next frame. A clip that never leaves offset 0 or scale 1 does not touch the
+// transform at all.
+//
+// Events call gameObject()->SendMessage(method) once each time the playing clip passes
+// their time (once per cycle for a looping clip), during the animator service's late step,
+// after the scheduled calls. Enabling the animator plays its default state from the start.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/World.h"
+
+namespace platform {
+
+struct Keyframe {
+  float time = 0;
+  Vector2 offset{};
+  Vector3 scale{1, 1, 1};
+  float alpha = 1;
+};
+
+struct AnimationEventDef {
+  float time = 0;
+  std::string method;
+};
+
+struct AnimationClip {
+  std::vector<Keyframe> keys;  // in time order
+  std::vector<AnimationEventDef> events;
+  bool loop = false;
+
+  // The last key's or event's time, whichever is later.
+  float length() const;
+  // The pose at `time`, linear between keys and held before the first and after the last.
+  Keyframe Sample(float time) const;
+};
+
+class Animator : public Component {
+ public:
+  Animator() = default;
+  // A copy has the same states, transitions and parameter values, and starts idle.
+  Animator(const Animator& other);
+
+  std::string defaultState;
+
+  void SetFloat(std::string_view name, float value) { SetFloat(CallName(name), value); }
+  // Moves the parameter towards `value` as a critically damped spring with a settling time
+  // of `dampTime`, over `deltaTime`; it never passes the target.
+  void SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
+    SetFloat(CallName(name), value, dampTime, deltaTime);
+  }
+  float GetFloat(std::string_view name) const { return GetFloat(CallName(name)); }
+  void SetInteger(std::string_view name, int value) { SetInteger(CallName(name), value); }
+  int GetInteger(std::string_view name) const { return GetInteger(CallName(name)); }
+  // The same by a name looked up once (keep the CallName), for code that runs every frame.
+  void SetFloat(CallName name, float value);
+  void SetFloat(CallName name, float value, float dampTime, float deltaTime);
+  float GetFloat(CallName name) const;
+  void SetInteger(CallName name, int value);
+  int GetInteger(CallName name) const;
+
+  void AddState(std::string name, AnimationClip clip);
+  bool HasState(std::string_view name) const;
+  // From any state: once the integer parameter equals `value`, `state` plays (not again
+  // while it is already the current state).
+  void AddTransition(std::string parameter, int value, std::string state);
+
+  // Restarts that state; an unknown name is logged and changes nothing.
+  void Play(std::string_view stateName);
+  std::string currentState() const;
+  // Seconds since the current state started.
+  float stateTime() const { return time_; }
+  // True while a state plays: a looping one, or one that has not reached its end.
+  bool isPlaying() const;
+  // The current clip's alpha; 1 when no state plays.
+  float alpha() const { return alpha_; }
+
+  // Advances the current state by `dt`: transitions, pose, events. The service calls it.
+  void Step(float dt);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class AnimatorService;
+  struct FloatParam {
+    CallName name;
+    float value = 0;
+    float velocity = 0;
+  };
+  struct IntParam {
+    CallName name;
+    int value = 0;
+  };
+  struct State {
+    std::string name;
+    AnimationClip clip;
+    bool movesOffset = false;
+    bool movesScale = false;
+  };
+  struct Transition {
+    CallName parameter;
+    int value = 0;
+    std::string state;
+  };
+  FloatParam& FloatSlot(CallName name);
+  void ApplyPose();
+  void FireEvents(float from, float to, bool fromInclusive);
+
+  std::vector<FloatParam> floats_;
+  std::vector<IntParam> ints_;
+  std::vector<State> states_;
+  std::vector<Transition> transitions_;
+
+  // Running state, never copied.
+  int current_ = -1;
+  float time_ = 0;
+  bool freshStart_ = false;  // the next step may fire events at time 0
+  uint32_t playSerial_ = 0;  // changes with every Play, so an event that plays stops the rest
+  float alpha_ = 1;
+  bool restTaken_ = false;
+  Vector3 restPosition_{}, restScale_{1, 1, 1};
+  Vector3 writtenPosition_{}, writtenScale_{1, 1, 1};
+  size_t serviceSlot_ = 0;
+};
+
+// Steps every animator that is enabled in an active hierarchy, once per frame.
+class AnimatorService : public EngineService {
+ public:
+  explicit AnimatorService(World& /*world*/) {}
+  void LateStep(float dt) override;
+  void Register(Animator* a);
+  void Unregister(Animator* a);
+  size_t liveCount() const { return animators_.size() - holes_; }
+
+ private:
+  std::vector<Animator*> animators_;
+  size_t holes_ = 0;
+};
+
+}  // namespace platform

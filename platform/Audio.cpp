@@ -1,0 +1,107 @@
+#include "platform/Audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+
+namespace platform {
+
+AudioClip AudioClip::FromSamples(std::string name, std::vector<float> samples) {
+  AudioClip c;
+  c.name = std::move(name);
+  c.duration = static_cast<float>(samples.size()) / kSampleRate;
+  c.samples = std::move(samples);
+  return c;
+}
+
+AudioClip AudioClip::Tone(std::string name, float frequencyHz, float seconds, float amplitude) {
+  size_t n = seconds > 0 ? static_cast<size_t>(seconds * kSampleRate) : 0;
+  std::vector<float> s(n);
+  // Fades keep the ends from clicking.
+  size_t fade = std::min(n / 2, static_cast<size_t>(kSampleRate / 100));
+  for (size_t i = 0; i < n; ++i) {
+    float env = 1;
+    if (fade > 0) env = std::min({1.0f, static_cast<float>(i) / fade, static_cast<float>(n - 1 - i) / fade});
+    s[i] = amplitude * env * std::sin(2 * kPi * frequencyHz * static_cast<float>(i) / kSampleRate);
+  }
+  return FromSamples(std::move(name), std::move(s));
+}
+
+// ---------------------------------------------------------------- source
+
+void AudioSource::Play() {
+  if (!isActiveAndEnabled()) {
+    Debug::LogError("AudioSource.Play: the source on " + (gameObject() ? gameObject()->name : std::string("?")) +
+                    " is disabled or hidden; show it first");
+    return;
+  }
+  if (!clip) return;
+  world().Service<AudioService>().backend().Play(*this);
+}
+
+void AudioSource::Stop() {
+  if (!gameObject()) return;
+  world().Service<AudioService>().backend().Stop(*this);
+}
+
+bool AudioSource::isPlaying() const {
+  if (!gameObject()) return false;
+  return world().Service<AudioService>().backend().IsPlaying(*this);
+}
+
+float AudioSource::time() const {
+  if (!gameObject()) return 0;
+  return world().Service<AudioService>().backend().Time(*this);
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+// ---------------------------------------------------------------- null mixer
+
+void NullAudioBackend::Play(AudioSource& source) {
+  if (!source.clip) return;
+  voices_[&source] = Voice{0, source.clip->duration, source.loop};
+  requests_.push_back({source.clip->name, true});
+}
+
+void NullAudioBackend::Stop(AudioSource& source) {
+  auto it = voices_.find(&source);
+  if (it == voices_.end()) return;
+  voices_.erase(it);
+  requests_.push_back({source.clip ? source.clip->name : std::string(), false});
+}
+
+float NullAudioBackend::Time(const AudioSource& source) const {
+  auto it = voices_.find(&source);
+  return it == voices_.end() ? 0 : it->second.time;
+}
+
+void NullAudioBackend::Advance(float dt) {
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    Voice& v = it->second;
+    v.time += dt;
+    if (v.loop && v.duration > 0) {
+      v.time = std::fmod(v.time, v.duration);
+    } else if (!v.loop && v.time >= v.duration) {
+      it = voices_.erase(it);
+      continue;
+    }
+    ++it;
+  }
+}
+
+int NullAudioBackend::PlayCount(std::string_view clipName) const {
+  return static_cast<int>(
+      std::count_if(requests_.begin(), requests_.end(), [&](auto& r) { return r.play && r.clip == clipName; }));
+}
+
+void AudioService::SetBackend(std::unique_ptr<AudioBackend> backend) {
+  if (backend) backend_ = std::move(backend);
+}
+
+}  // namespace platform

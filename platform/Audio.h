@@ -1,0 +1,105 @@
+// Sound: clips, sources and the mixer behind them.
+//
+// An AudioSource plays its clip from the start (restarting it when it already plays), once
+// or in a loop, until it ends or is stopped; a source that is disabled or hidden stops.
+// Where the sound goes is the mixer's business (AudioBackend): the null mixer only keeps
+// time, so headless runs and tests see isPlaying end when a clip ends; the SDL mixer plays
+// the clip's samples.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/World.h"
+
+namespace platform {
+
+struct AudioClip {
+  static constexpr int kSampleRate = 44100;
+
+  std::string name;
+  float duration = 0;          // seconds
+  std::vector<float> samples;  // mono, kSampleRate per second, -1..1; may be empty
+
+  // A clip of these samples; its duration follows from their count.
+  static AudioClip FromSamples(std::string name, std::vector<float> samples);
+  // A plain tone with a short fade in and out, for sounds made at start-up.
+  static AudioClip Tone(std::string name, float frequencyHz, float seconds, float amplitude = 0.3f);
+};
+
+class AudioSource : public Component {
+ public:
+  AudioClip* clip = nullptr;
+  bool loop = false;
+  float volume = 1;
+  bool mute = false;
+  bool playOnAwake = true;
+
+  void Play();
+  void Stop();
+  bool isPlaying() const;
+  // Seconds into the clip.
+  float time() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+// The mixer. Sources are told apart by address; Stop is called before a source goes away.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual void Play(AudioSource& source) = 0;
+  virtual void Stop(AudioSource& source) = 0;
+  virtual bool IsPlaying(const AudioSource& source) const = 0;
+  virtual float Time(const AudioSource& source) const = 0;
+  // Called once a frame with the frame's time.
+  virtual void Advance(float /*dt*/) {}
+};
+
+// Plays nothing and keeps time. It also records what it was asked, for tests.
+class NullAudioBackend final : public AudioBackend {
+ public:
+  struct Request {
+    std::string clip;
+    bool play;  // false: a stop of a playing source
+  };
+  void Play(AudioSource& source) override;
+  void Stop(AudioSource& source) override;
+  bool IsPlaying(const AudioSource& source) const override { return voices_.count(&source) != 0; }
+  float Time(const AudioSource& source) const override;
+  void Advance(float dt) override;
+
+  const std::vector<Request>& requests() const { return requests_; }
+  int PlayCount(std::string_view clipName) const;
+  void ClearRequests() { requests_.clear(); }
+
+ private:
+  struct Voice {
+    float time = 0;
+    float duration = 0;
+    bool loop = false;
+  };
+  std::unordered_map<const AudioSource*, Voice> voices_;
+  std::vector<Request> requests_;
+};
+
+class AudioService : public EngineService {
+ public:
+  explicit AudioService(World& /*world*/) : backend_(std::make_unique<NullAudioBackend>()) {}
+  void LateStep(float dt) override { backend_->Advance(dt); }
+
+  AudioBackend& backend() { return *backend_; }
+  // The null mixer when that is what runs; null otherwise.
+  NullAudioBackend* nullBackend() { return dynamic_cast<NullAudioBackend*>(backend_.get()); }
+  // Swaps the mixer; what the old one was playing stops with it.
+  void SetBackend(std::unique_ptr<AudioBackend> backend);
+
+ private:
+  std::unique_ptr<AudioBackend> backend_;
+};
+
+}  // namespace platform

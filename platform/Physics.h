@@ -1,0 +1,175 @@
+// Physics: box and sphere colliders, trigger contacts, a minimal rigid body and ray picking.
+//
+// Each fixed step the physics service
+//   1. moves every non-kinematic rigid body (gravity, then its velocity) and stops it on the
+//      static colliders it runs into (non-trigger colliders without a rigid body);
+//   2. finds the overlaps of triggers with other colliders, where at least one of the two has a
+//      rigid body (a kinematic one counts); pairs of moving colliders without a trigger are never
+//      tested, which is what keeps ten thousand horses cheap;
+//   3. sends OnTriggerEnter / OnCollisionEnter for every contact that began in this step, once,
+//      ordered by the creation of the colliders involved, to the live components of both objects.
+// A contact ends when the two part; meeting again sends the enter notice again.
+//
+// A tap (pointer down) after the interface declined it casts a ray from the main camera and sends
+// OnMouseDown to the nearest collider hit, triggers included.
+//
+// Colliders follow their object's transform: world position, rotation applied to `center`,
+// scale applied to the size or radius (a sphere takes the largest axis of the scale).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+#include "platform/World.h"
+
+namespace platform {
+
+class Collider;
+class Rigidbody;
+
+struct Ray {
+  Vector3 origin;
+  Vector3 direction;
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+struct RaycastHit {
+  Collider* collider = nullptr;
+  Vector3 point;
+  float distance = 0;
+};
+
+// An axis-aligned box in world space.
+struct Bounds {
+  Vector3 min;
+  Vector3 max;
+  Vector3 center() const { return (min + max) * 0.5f; }
+  Vector3 size() const { return max - min; }
+  Vector3 extents() const { return (max - min) * 0.5f; }
+  bool Contains(Vector3 p) const {
+    return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z && p.z <= max.z;
+  }
+  bool Intersects(const Bounds& o) const {
+    return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y && min.z <= o.max.z &&
+           max.z >= o.min.z;
+  }
+};
+
+// What a contact handler learns about the other side of a collision.
+struct Collision {
+  Collider* collider = nullptr;      // the other collider
+  GameObject* gameObject = nullptr;  // the other collider's object
+  Vector3 relativeVelocity;          // the other side's velocity minus this side's, at impact
+};
+
+enum class ColliderShape { Box, Sphere };
+
+class Collider : public Component {
+ public:
+  // A copy carries the shape settings; its place in the physics world is its own.
+  Collider(const Collider& other)
+      : Component(other), isTrigger(other.isTrigger), center(other.center), shape_(other.shape_) {}
+
+  bool isTrigger = false;
+  Vector3 center{};  // in the object's local space
+
+  ColliderShape shape() const { return shape_; }
+  // The nearest live rigid body on this object or above it, or null (a static collider).
+  Rigidbody* attachedRigidbody() const;
+  // The world box around the collider as its transform stands now.
+  Bounds bounds() const;
+  // Ray against this collider alone; a ray that starts inside does not hit it.
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ protected:
+  explicit Collider(ColliderShape shape) : shape_(shape) {}
+
+ private:
+  friend class PhysicsService;
+  ColliderShape shape_;
+  int slot_ = -1;        // index in the physics service while registered
+  uint32_t serial_ = 0;  // creation order, for a stable order of contact notices
+};
+
+class BoxCollider : public Collider {
+ public:
+  BoxCollider() : Collider(ColliderShape::Box) {}
+  BoxCollider(const BoxCollider& other) = default;
+  Vector3 size{1, 1, 1};
+};
+
+class SphereCollider : public Collider {
+ public:
+  SphereCollider() : Collider(ColliderShape::Sphere) {}
+  SphereCollider(const SphereCollider& other) = default;
+  float radius = 0.5f;
+};
+
+class Rigidbody : public Component {
+ public:
+  Rigidbody() = default;
+  Rigidbody(const Rigidbody& other)
+      : Component(other),
+        useGravity(other.useGravity),
+        isKinematic(other.isKinematic),
+        velocity(other.velocity),
+        mass(other.mass) {}
+
+  bool useGravity = true;
+  // Moved only by game code; still makes its colliders take part in trigger contacts.
+  bool isKinematic = false;
+  Vector3 velocity{};
+  float mass = 1;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class PhysicsService;
+  int slot_ = -1;
+  int attached_ = 0;  // colliders that move with it
+};
+
+class Physics {
+ public:
+  static constexpr Vector3 kGravity{0, -9.81f, 0};
+  // The nearest collider of the current world along the ray, triggers included.
+  static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = 1e9f);
+};
+
+class PhysicsService : public EngineService {
+ public:
+  explicit PhysicsService(World& world);
+  ~PhysicsService() override;
+
+  void FixedStep(float dt) override;
+  bool HandlePointer(const PointerEvent& e) override;
+  // After the interface, which takes what lies on top of the world.
+  int inputOrder() const override { return 200; }
+  void OnObjectDestroyed(GameObject& obj) override;
+
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const;
+  size_t colliderCount() const;
+  size_t contactCount() const;  // overlaps and collisions that lasted through the last step
+
+ private:
+  friend class Collider;
+  friend class Rigidbody;
+  struct Impl;
+  void Register(Collider& c);
+  void Unregister(Collider& c);
+  void Register(Rigidbody& rb);
+  void Unregister(Rigidbody& rb);
+  void RefreshBodies(GameObject& root);
+  void Dispatch();
+
+  World& world_;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+#include "platform/UIRect.h"
+
+#include <cmath>
+
+#include "platform/UIService.h"
+#include "platform/World.h"
+
+namespace platform {
+
+namespace {
+
+uint64_t gCanvasSerial = 0;
+
+Vector2 XY(Vector3 v) { return {v.x, v.y}; }
+
+}  // namespace
+
+Rect Rect::Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// ---------------------------------------------------------------- rects of objects
+
+bool ParentRectOf(const GameObject& obj, Rect& out) {
+  const GameObject* p = obj.parent();
+  return p && RectOf(*p, out);
+}
+
+bool RectOf(const GameObject& obj, Rect& out) {
+  if (auto* canvas = obj.GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) {
+    out = canvas->canvasRect();
+    return true;
+  }
+  if (auto* rt = obj.GetComponent<RectTransform>()) {
+    out = rt->rect();
+    return true;
+  }
+  // A plain object inside a canvas passes its parent's rect on, seen from where it sits.
+  Rect r;
+  if (!ParentRectOf(obj, r)) return false;
+  Vector3 lp = obj.transform.localPosition();
+  out = {r.x - lp.x, r.y - lp.y, r.width, r.height};
+  return true;
+}
+
+// ---------------------------------------------------------------- RectTransform
+
+RectTransform::RectTransform(const RectTransform& other)
+    : Component(other),
+      anchorMin(other.anchorMin),
+      anchorMax(other.anchorMax),
+      pivot(other.pivot),
+      anchoredPosition(other.anchoredPosition),
+      sizeDelta(other.sizeDelta) {
+  // The copy's transform starts as the original's: remember it, so that a position given
+  // to the copy right after cloning (Instantiate with a position, SetPosition) is told
+  // apart from the template's own placement.
+  if (GameObject* go = other.gameObject()) {
+    track_ = Track::Born;
+    appliedLocal_ = XY(go->transform.localPosition());
+    appliedAnchored_ = other.anchoredPosition;
+  }
+}
+
+void RectTransform::Awake() {
+  if (track_ != Track::Fresh) return;
+  track_ = Track::Born;
+  appliedLocal_ = XY(transform().localPosition());
+  appliedAnchored_ = anchoredPosition;
+}
+
+Rect RectTransform::RectIn(const Rect& pr) const {
+  float w = (anchorMax.x - anchorMin.x) * pr.width + sizeDelta.x;
+  float h = (anchorMax.y - anchorMin.y) * pr.height + sizeDelta.y;
+  return {-pivot.x * w, -pivot.y * h, w, h};
+}
+
+Rect RectTransform::rect() const {
+  if (gameObject()) {
+    if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->canvasRect();
+    if (Rect pr; ParentRectOf(*gameObject(), pr)) return RectIn(pr);
+  }
+  return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
+}
+
+void RectTransform::SyncLocal() {
+  if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return;
+  if (Rect pr; ParentRectOf(*gameObject(), pr)) SyncLocal(pr);
+}
+
+void RectTransform::SyncLocal(const Rect& pr) {
+  Vector2 lo{pr.x + anchorMin.x * pr.width, pr.y + anchorMin.y * pr.height};
+  Vector2 hi{pr.x + anchorMax.x * pr.width, pr.y + anchorMax.y * pr.height};
+  Vector2 ref{lo.x + (hi.x - lo.x) * pivot.x, lo.y + (hi.y - lo.y) * pivot.y};
+
+  Vector3 lp = transform().localPosition();
+  Vector2 local{lp.x, lp.y};
+  bool moved = track_ != Track::Fresh && !(local == appliedLocal_);
+  bool edited = track_ == Track::Fresh || !(anchoredPosition == appliedAnchored_);
+  bool refChanged = track_ != Track::Tracked || !(ref == appliedRef_);
+  if (moved && !edited) {
+    anchoredPosition = local - ref;
+  } else if (edited || refChanged) {
+    local = ref + anchoredPosition;
+    transform().SetLocalPosition({local.x, local.y, lp.z});
+  }
+  track_ = Track::Tracked;
+  appliedLocal_ = local;
+  appliedAnchored_ = anchoredPosition;
+  appliedRef_ = ref;
+}
+
+void RectTransform::ForceUpdate() {
+  std::vector<GameObject*> chain;
+  Canvas* root = nullptr;
+  for (GameObject* o = gameObject(); o; o = o->parent()) {
+    chain.push_back(o);
+    if (auto* c = o->GetComponent<Canvas>()) root = c;
+  }
+  if (!root) return;
+  root->SyncRoot();
+  bool below = false;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (*it == root->gameObject()) {
+      below = true;
+      continue;
+    }
+    if (!below) continue;
+    if (auto* rt = (*it)->GetComponent<RectTransform>()) rt->SyncLocal();
+  }
+}
+
+Canvas* RectTransform::rootCanvas() const {
+  Canvas* root = nullptr;
+  for (GameObject* o = gameObject(); o; o = o->parent())
+    if (auto* c = o->GetComponent<Canvas>()) root = c;
+  return root;
+}
+
+void RectTransform::GetWorldCorners(Vector3 out[4]) const {
+  // Reading a placement brings it up to date, as a layout engine does on demand.
+  const_cast<RectTransform*>(this)->ForceUpdate();
+  Rect r = rect();
+  const Transform& t = transform();
+  out[0] = t.TransformPoint({r.x, r.y, 0});
+  out[1] = t.TransformPoint({r.x, r.yMax(), 0});
+  out[2] = t.TransformPoint({r.xMax(), r.yMax(), 0});
+  out[3] = t.TransformPoint({r.xMax(), r.y, 0});
+}
+
+Rect RectTransform::ScreenRect() const {
+  Vector3 c[4];
+  GetWorldCorners(c);
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, c[i].x);
+    x1 = std::max(x1, c[i].x);
+    y0 = std::min(y0, c[i].y);
+    y1 = std::max(y1, c[i].y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// ---------------------------------------------------------------- canvas
+
+float CanvasScaler::ScaleFor(int screenWidth, int screenHeight) const {
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screenWidth <= 0 || screenHeight <= 0) return 1;
+  float match = mathf::Clamp01(matchWidthOrHeight);
+  float logW = std::log2(static_cast<float>(screenWidth) / referenceResolution.x);
+  float logH = std::log2(static_cast<float>(screenHeight) / referenceResolution.y);
+  float s = std::exp2(logW + (logH - logW) * match);
+  return std::isfinite(s) && s > 0 ? s : 1;
+}
+
+float Canvas::scaleFactor() const {
+  auto* scaler = GetComponent<CanvasScaler>();
+  if (!scaler) return 1;
+  return scaler->ScaleFor(world().screenWidth(), world().screenHeight());
+}
+
+bool Canvas::isRootCanvas() const {
+  for (GameObject* p = gameObject()->parent(); p; p = p->parent())
+    if (p->GetComponent<Canvas>()) return false;
+  return true;
+}
+
+Rect Canvas::canvasRect() const {
+  float s = scaleFactor();
+  float w = world().screenWidth() / s, h = world().screenHeight() / s;
+  return {-w * 0.5f, -h * 0.5f, w, h};
+}
+
+void Canvas::SyncRoot() {
+  if (!isRootCanvas()) return;
+  float s = scaleFactor();
+  Transform& t = transform();
+  t.SetPosition({world().screenWidth() * 0.5f, world().screenHeight() * 0.5f, 0});
+  t.SetRotation(Quaternion::identity());
+  t.SetLocalScale({s, s, 1});
+}
+
+void Canvas::Awake() { serial_ = ++gCanvasSerial; }
+void Canvas::OnEnable() { world().Service<UIService>().Register(this); }
+void Canvas::OnDisable() { world().Service<UIService>().Unregister(this); }
+
+// ---------------------------------------------------------------- conversions
+
+bool RectTransformUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint,
+                                                              const Camera* /*cam*/, Vector2& localPoint) {
+  const_cast<RectTransform&>(rect).ForceUpdate();
+  const Transform& t = rect.transform();
+  Vector3 s = t.lossyScale();
+  if (s.x == 0 || s.y == 0) return false;
+  // The screen point looks straight into the canvas; meet the rect's plane along that line.
+  Vector3 o = t.InverseTransformPoint({screenPoint.x, screenPoint.y, 0});
+  Vector3 d = t.InverseTransformPoint({screenPoint.x, screenPoint.y, 1}) - o;
+  // A rect flat in its own plane (no tilt, or no depth scale) needs no intersection.
+  Vector3 p = std::fabs(d.z) < 1e-6f ? o : o - d * (o.z / d.z);
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+  localPoint = {p.x, p.y};
+  return true;
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint,
+                                                        const Camera* cam) {
+  Vector2 local;
+  return ScreenPointToLocalPointInRectangle(rect, screenPoint, cam, local) && rect.rect().Contains(local);
+}
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+// Interface placement: rectangles, the canvas and its size scaler.
+//
+// A UI object's GameObject::transform is its placement in canvas world space. For every
+// canvas that space is the screen in pixels (origin bottom-left, z 0): the root canvas's
+// transform sits at the screen centre with the scale factor as its scale, so the units of
+// everything below it are canvas units and TransformPoint gives screen pixels. A canvas
+// with a world camera is placed the same way: our renderer draws the interface over the 3D
+// view in both cases, so the camera changes nothing in placement.
+//
+// Layout rule. The transform is the truth for where an object is; anchors, pivot,
+// anchoredPosition and sizeDelta say how it follows its parent's rect:
+//   - when anchoredPosition (or the anchor point it is measured from: the anchors, the
+//     pivot, the parent's rect) changes, the object is placed from it again;
+//   - when game code moves the transform (SetPosition, an animation), the new place is
+//     taken back into anchoredPosition as an offset from the anchors.
+// So a screen resize moves every object with its anchors and keeps positions set by game
+// code as offsets from those anchors. Layout runs in the interface service's late step,
+// before each pointer event, and on demand when a rect is read (rect(), ScreenRect()).
+#pragma once
+
+#include "platform/Object.h"
+
+namespace platform {
+
+class Camera;
+class Canvas;
+
+struct Rect {
+  float x = 0, y = 0, width = 0, height = 0;
+
+  constexpr Rect() = default;
+  constexpr Rect(float x_, float y_, float w, float h) : x(x_), y(y_), width(w), height(h) {}
+  constexpr float xMax() const { return x + width; }
+  constexpr float yMax() const { return y + height; }
+  constexpr Vector2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+  // Lower edges inclusive, upper edges exclusive, so abutting rects never share a point.
+  constexpr bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  // Empty when the two do not meet.
+  static Rect Intersect(const Rect& a, const Rect& b);
+  constexpr bool operator==(const Rect&) const = default;
+};
+
+class RectTransform : public Component {
+ public:
+  RectTransform() = default;
+  RectTransform(const RectTransform& other);
+
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
+  Vector2 pivot{0.5f, 0.5f};
+  Vector2 anchoredPosition{};
+  Vector2 sizeDelta{100, 100};
+
+  // The local rect around the pivot, in this object's own units (canvas units).
+  Rect rect() const;
+  // The same, given the parent's rect.
+  Rect RectIn(const Rect& parentRect) const;
+  // Lower-left, upper-left, upper-right, lower-right, in canvas world space.
+  void GetWorldCorners(Vector3 out[4]) const;
+  // The axis-aligned bounds of the world corners: screen pixels.
+  Rect ScreenRect() const;
+  // Brings this object's placement (and its parents') up to date now.
+  void ForceUpdate();
+
+  // The root canvas above this object, or null when it is not under one.
+  Canvas* rootCanvas() const;
+
+  void Awake() override;
+
+ private:
+  friend class UIService;
+  enum class Track : uint8_t { Fresh, Born, Tracked };
+  // One layout step for this object alone; the parent must be current.
+  void SyncLocal();
+  void SyncLocal(const Rect& parentRect);
+
+  Track track_ = Track::Fresh;
+  Vector2 appliedLocal_{};
+  Vector2 appliedAnchored_{};
+  Vector2 appliedRef_{};
+};
+
+// The rect of `obj` in its own local space, as its children see it. False when `obj` is
+// not under a canvas.
+bool RectOf(const GameObject& obj, Rect& out);
+// The rect of the parent of `obj`; false when there is none under a canvas.
+bool ParentRectOf(const GameObject& obj, Rect& out);
+
+class CanvasScaler : public Component {
+ public:
+  Vector2 referenceResolution{1080, 1920};
+  // 0 matches the width, 1 the height; between them the scale blends in log space.
+  float matchWidthOrHeight = 0;
+
+  float ScaleFor(int screenWidth, int screenHeight) const;
+};
+
+class Canvas : public Component {
+ public:
+  // Null: an overlay canvas. See the top of this file for what a camera changes.
+  Camera* worldCamera = nullptr;
+  int sortingOrder = 0;
+
+  // From the CanvasScaler on the same object, 1 without one.
+  float scaleFactor() const;
+  // A canvas below another canvas draws as part of that one.
+  bool isRootCanvas() const;
+  // The canvas's own rect: the screen divided by the scale factor, around its centre.
+  Rect canvasRect() const;
+  // Places the root canvas over the screen.
+  void SyncRoot();
+
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class UIService;
+  uint64_t serial_ = 0;  // creation order, to break ties between equal sorting orders
+};
+
+// Clips the drawing and the hit tests of everything below it to its rect.
+class RectMask2D : public Component {};
+
+class RectTransformUtility {
+ public:
+  // The point of `rect`'s local space under the screen point; false when the rect is
+  // degenerate (zero scale) and no point lies under it.
+  static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screenPoint, const Camera* cam,
+                                                 Vector2& localPoint);
+  // Whether the screen point lies inside the rect (rotation and scale included).
+  static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint, const Camera* cam = nullptr);
+};
+
+}  // namespace platform

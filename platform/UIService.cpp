@@ -1,0 +1,390 @@
+#include "platform/UIService.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Animator.h"
+#include "platform/Effects.h"
+
+namespace platform {
+
+namespace {
+
+// The look of a widget that cannot be pressed: greyed and half transparent.
+constexpr Color kDisabledTint{0.784f, 0.784f, 0.784f, 0.502f};
+
+float Cross(Vector2 a, Vector2 b, Vector2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+// Inside the quad (edges included), whichever way round its corners run.
+bool QuadContains(const Vector3 c[4], Vector2 p) {
+  Vector2 q[4] = {{c[0].x, c[0].y}, {c[1].x, c[1].y}, {c[2].x, c[2].y}, {c[3].x, c[3].y}};
+  float area = Cross(q[0], q[1], q[2]) + Cross(q[0], q[2], q[3]);
+  if (std::fabs(area) < 1e-6f) return false;
+  bool pos = false, neg = false;
+  for (int i = 0; i < 4; ++i) {
+    float s = Cross(q[i], q[(i + 1) % 4], p);
+    pos |= s > 0;
+    neg |= s < 0;
+  }
+  return !(pos && neg);
+}
+
+Rect Bounds(const Vector3 c[4]) {
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, c[i].x);
+    x1 = std::max(x1, c[i].x);
+    y0 = std::min(y0, c[i].y);
+    y1 = std::max(y1, c[i].y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// An object's placement in world space as one affine map, built top-down during a walk so
+// that no corner climbs the parent chain.
+struct Affine {
+  Vector3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, t{};
+  Vector3 Linear(Vector3 v) const { return x * v.x + y * v.y + z * v.z; }
+  Vector3 Apply(Vector3 p) const { return Linear(p) + t; }
+  // This map after `local`, as Transform::TransformPoint composes parent and child.
+  Affine Then(const Transform& local) const {
+    Quaternion q = local.localRotation();
+    Vector3 s = local.localScale();
+    return {Linear(q * Vector3{s.x, 0, 0}), Linear(q * Vector3{0, s.y, 0}), Linear(q * Vector3{0, 0, s.z}),
+            Apply(local.localPosition())};
+  }
+};
+
+Affine WorldOf(const GameObject& obj) {
+  std::vector<const GameObject*> chain;
+  for (const GameObject* o = &obj; o; o = o->parent()) chain.push_back(o);
+  Affine m;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m.Then((*it)->transform);
+  return m;
+}
+
+void CornersOf(const Affine& m, const Rect& r, Vector3 out[4]) {
+  out[0] = m.Apply({r.x, r.y, 0});
+  out[1] = m.Apply({r.x, r.yMax(), 0});
+  out[3] = m.Apply({r.xMax(), r.y, 0});
+  // The map is affine, so the fourth corner closes the parallelogram.
+  out[2] = out[1] + out[3] - out[0];
+}
+
+Color Dim(Color c) {
+  return {c.r * kDisabledTint.r, c.g * kDisabledTint.g, c.b * kDisabledTint.b, c.a * kDisabledTint.a};
+}
+
+}  // namespace
+
+struct UIService::WalkState {
+  Affine parentWorld;
+  float alpha = 1;
+  bool clipped = false;
+  Rect clip;
+  Rect parentRect;  // in the parent's local units
+};
+
+const UIService::Parts& UIService::PartsOf(const GameObject& obj) {
+  Parts& p = parts_[&obj];
+  const auto& comps = obj.components();
+  bool same = p.signature.size() == comps.size();
+  for (size_t i = 0; same && i < comps.size(); ++i) same = p.signature[i] == comps[i].get();
+  if (same) return p;
+  p = Parts{};
+  for (auto& c : comps) {
+    Component* comp = c.get();
+    p.signature.push_back(comp);
+    if (auto* rt = dynamic_cast<RectTransform*>(comp)) {
+      if (!p.rect) p.rect = rt;
+    } else if (auto* g = dynamic_cast<Graphic*>(comp)) {
+      p.drawn.push_back({g, nullptr});
+      if (auto* img = dynamic_cast<Image*>(g); img && !p.image) p.image = img;
+    } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+      p.drawn.push_back({nullptr, ps});
+    } else if (auto* a = dynamic_cast<Animator*>(comp)) {
+      p.animators.push_back(a);
+    } else if (dynamic_cast<RectMask2D*>(comp)) {
+      p.mask = true;
+    } else if (auto* sr = dynamic_cast<ScrollRect*>(comp)) {
+      p.scrollRects.push_back(sr);
+    } else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
+      p.selectables.push_back(sel);
+      if (auto* t = dynamic_cast<Toggle*>(sel)) p.toggles.push_back(t);
+      if (auto* sl = dynamic_cast<Slider*>(sel)) p.sliders.push_back(sl);
+      if (auto* sb = dynamic_cast<Scrollbar*>(sel)) p.scrollbars.push_back(sb);
+    }
+  }
+  return p;
+}
+
+// The nearest enabled Selectable on the object or above it, as a press handler is found.
+Selectable* UIService::NearestSelectable(GameObject* obj) {
+  for (; obj; obj = obj->parent())
+    for (Selectable* s : PartsOf(*obj).selectables)
+      if (s->enabled()) return s;
+  return nullptr;
+}
+
+ScrollRect* UIService::NearestScrollRect(GameObject* obj) {
+  for (; obj; obj = obj->parent())
+    for (ScrollRect* s : PartsOf(*obj).scrollRects)
+      if (s->isActiveAndEnabled()) return s;
+  return nullptr;
+}
+
+// Visits the drawn graphics and effects at and below `obj`, in drawing order.
+void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
+                     const std::function<void(const UIDrawable&)>& fn) {
+  if (!obj.activeInHierarchy()) return;
+  const Parts& parts = PartsOf(obj);
+  // The object's own rect; one without a RectTransform covers the rect it passes on.
+  Rect own;
+  if (canvas.gameObject() == &obj) {
+    own = canvas.canvasRect();
+  } else if (parts.rect) {
+    own = parts.rect->RectIn(st.parentRect);
+  } else {
+    Vector3 lp = obj.transform.localPosition();
+    own = {st.parentRect.x - lp.x, st.parentRect.y - lp.y, st.parentRect.width, st.parentRect.height};
+  }
+  Affine world = canvas.gameObject() == &obj ? WorldOf(obj) : st.parentWorld.Then(obj.transform);
+  Vector3 corners[4];
+  CornersOf(world, own, corners);
+
+  for (Animator* a : parts.animators)
+    if (a->isActiveAndEnabled()) st.alpha *= a->alpha();
+  if (parts.mask) {
+    Rect r = Bounds(corners);
+    st.clip = st.clipped ? Rect::Intersect(st.clip, r) : r;
+    st.clipped = true;
+  }
+  for (Toggle* t : parts.toggles)
+    if (t->isActiveAndEnabled() && t->graphic && !t->isOn()) hidden_.push_back(t->graphic);
+  for (Selectable* s : parts.selectables) {
+    if (!s->isActiveAndEnabled() || s->interactable) continue;
+    if (const Graphic* g = s->targetGraphic ? s->targetGraphic : parts.image) dimmed_.push_back(g);
+  }
+
+  for (const Parts::Drawn& item : parts.drawn) {
+    Component* comp = item.graphic ? static_cast<Component*>(item.graphic) : item.particles;
+    if (!comp->isActiveAndEnabled()) continue;
+    UIDrawable d;
+    d.canvas = &canvas;
+    d.transform = &obj.transform;
+    d.clipped = st.clipped;
+    d.clip = st.clip;
+    if (Graphic* g = item.graphic) {
+      if (std::find(hidden_.begin(), hidden_.end(), g) != hidden_.end()) continue;
+      d.graphic = g;
+      std::copy(corners, corners + 4, d.corners);
+      d.bounds = Bounds(d.corners);
+      d.color = g->color;
+      d.color.a *= st.alpha;
+      if (std::find(dimmed_.begin(), dimmed_.end(), g) != dimmed_.end()) d.color = Dim(d.color);
+    } else {
+      ParticleSystem* ps = item.particles;
+      if (ps->particles().empty()) continue;
+      d.particles = ps;
+      Vector3 at = world.t;
+      for (auto& corner : d.corners) corner = at;
+      d.bounds = {at.x, at.y, 0, 0};
+      d.color = ps->color;
+      d.color.a *= st.alpha;
+    }
+    fn(d);
+  }
+  st.parentRect = own;
+  st.parentWorld = world;
+  for (size_t i = 0; i < obj.children().size(); ++i) Walk(*obj.children()[i], canvas, st, fn);
+}
+
+// ---------------------------------------------------------------- canvases
+
+void UIService::Register(Canvas* canvas) {
+  if (std::find(canvases_.begin(), canvases_.end(), canvas) == canvases_.end()) canvases_.push_back(canvas);
+}
+
+void UIService::Unregister(Canvas* canvas) { std::erase(canvases_, canvas); }
+
+std::vector<Canvas*> UIService::SortedRoots() const {
+  std::vector<Canvas*> roots;
+  for (Canvas* c : canvases_)
+    if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
+  std::sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) {
+    return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial_ < b->serial_;
+  });
+  return roots;
+}
+
+void UIService::OnObjectDestroyed(GameObject& obj) {
+  parts_.erase(&obj);
+  std::erase_if(canvases_, [&](Canvas* c) { return c->gameObject() == &obj; });
+  if (press_.target && press_.target->gameObject() == &obj) press_.target = nullptr;
+  if (press_.scroll && press_.scroll->gameObject() == &obj) {
+    press_.scroll = nullptr;
+    press_.dragging = false;
+  }
+}
+
+// ---------------------------------------------------------------- layout
+
+void UIService::LayoutTree(GameObject& obj, const Rect& parentRect) {
+  const Parts& parts = PartsOf(obj);
+  Rect own;
+  if (parts.rect) {
+    parts.rect->SyncLocal(parentRect);
+    own = parts.rect->RectIn(parentRect);
+  } else {
+    Vector3 lp = obj.transform.localPosition();
+    own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
+  }
+  for (Slider* s : parts.sliders) s->UpdateVisuals();
+  for (Scrollbar* b : parts.scrollbars) b->UpdateVisuals();
+  // A scroll view measures its content, which may look the objects' parts up again: copy.
+  std::vector<ScrollRect*> scrolls = parts.scrollRects;
+  for (ScrollRect* sr : scrolls)
+    if (sr->isActiveAndEnabled()) sr->Sync();
+  for (size_t i = 0; i < obj.children().size(); ++i) LayoutTree(*obj.children()[i], own);
+}
+
+void UIService::Layout() {
+  for (Canvas* c : SortedRoots()) {
+    c->SyncRoot();
+    Rect r = c->canvasRect();
+    GameObject& root = *c->gameObject();
+    for (size_t i = 0; i < root.children().size(); ++i) LayoutTree(*root.children()[i], r);
+  }
+}
+
+void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn) {
+  Layout();
+  hidden_.clear();
+  dimmed_.clear();
+  for (Canvas* c : SortedRoots()) Walk(*c->gameObject(), *c, WalkState{}, fn);
+}
+
+// ---------------------------------------------------------------- routing
+
+std::vector<const Graphic*> UIService::HitsAt(Vector2 p) {
+  std::vector<const Graphic*> hits;
+  ForEachDrawable([&](const UIDrawable& d) {
+    if (!d.graphic || !d.graphic->raycastTarget) return;
+    if (d.clipped && !d.clip.Contains(p)) return;
+    if (QuadContains(d.corners, p)) hits.push_back(d.graphic);
+  });
+  std::reverse(hits.begin(), hits.end());
+  return hits;
+}
+
+UIService::Route UIService::RouteAt(Vector2 p) {
+  Route r;
+  std::vector<const Graphic*> hits = HitsAt(p);
+  if (hits.empty()) return r;
+  ScrollRect* scroll = NearestScrollRect(hits.front()->gameObject());
+  for (const Graphic* g : hits) {
+    Selectable* s = NearestSelectable(g->gameObject());
+    if (s && !s->IsInteractable()) continue;  // falls through to what lies below
+    r.taken = true;
+    r.target = s;
+    r.scroll = scroll;
+    return r;
+  }
+  return r;
+}
+
+void UIService::Fire(Selectable& s) {
+  if (auto* b = dynamic_cast<Button*>(&s))
+    b->Press();
+  else if (auto* t = dynamic_cast<Toggle*>(&s))
+    t->Press();
+}
+
+void UIService::Follow(Selectable& s, Vector2 p) {
+  auto* rt = s.GetComponent<RectTransform>();
+  Vector2 local;
+  if (!rt || !RectTransformUtility::ScreenPointToLocalPointInRectangle(*rt, p, nullptr, local)) return;
+  Rect r = rt->rect();
+  if (r.width <= 0) return;
+  float t = (local.x - r.x) / r.width;
+  if (auto* slider = dynamic_cast<Slider*>(&s)) {
+    slider->SetNormalizedValue(t);
+  } else if (auto* bar = dynamic_cast<Scrollbar*>(&s)) {
+    float size = mathf::Clamp01(bar->size);
+    bar->value = size < 1 ? mathf::Clamp01((t - size * 0.5f) / (1 - size)) : 0;
+  }
+}
+
+bool UIService::HandlePointer(const PointerEvent& e) {
+  switch (e.kind) {
+    case PointerEvent::Kind::Down: {
+      press_ = {};
+      Route r = RouteAt(e.position);
+      if (!r.taken) return false;
+      press_ = {true, e.position, e.position, r.target, r.scroll, false};
+      if (r.target) Follow(*r.target, e.position);
+      return true;
+    }
+    case PointerEvent::Kind::Move: {
+      if (!press_.active) return false;
+      Vector2 p = e.position;
+      bool follows = press_.target && (dynamic_cast<Slider*>(press_.target) || dynamic_cast<Scrollbar*>(press_.target));
+      if (follows) {
+        if (press_.target->IsInteractable()) Follow(*press_.target, p);
+      } else if (press_.scroll) {
+        Vector2 d = p - press_.start;
+        if (!press_.dragging && std::sqrt(d.x * d.x + d.y * d.y) >= kDragThreshold) press_.dragging = true;
+        if (press_.dragging) press_.scroll->DragBy(p.x - press_.last.x);
+      }
+      press_.last = p;
+      return true;
+    }
+    case PointerEvent::Kind::Up: {
+      if (!press_.active) return false;
+      Press done = press_;
+      press_ = {};
+      if (!done.dragging && done.target && done.target->IsInteractable() && RouteAt(e.position).target == done.target)
+        Fire(*done.target);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- the automatic player's hand
+
+bool UIService::ClickAt(Vector2 p) {
+  Route r = RouteAt(p);
+  if (!r.target || !(dynamic_cast<Button*>(r.target) || dynamic_cast<Toggle*>(r.target))) return false;
+  Fire(*r.target);
+  return true;
+}
+
+bool UIService::FindClickPoint(const Selectable& widget, Vector2& out) {
+  if (!widget.IsInteractable()) return false;
+  auto* rt = widget.GetComponent<RectTransform>();
+  if (!rt) return false;
+  Layout();
+  Rect r = rt->rect();
+  // The centre first; then points inside the corners, in case a badge covers the middle.
+  const Vector2 spots[] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+  for (Vector2 s : spots) {
+    Vector3 w = rt->transform().TransformPoint({r.x + r.width * s.x, r.y + r.height * s.y, 0});
+    Vector2 p{w.x, w.y};
+    if (RouteAt(p).target == &widget) {
+      out = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool UIService::Click(Selectable& widget) {
+  Vector2 p;
+  if (!FindClickPoint(widget, p)) return false;
+  if (!(dynamic_cast<Button*>(&widget) || dynamic_cast<Toggle*>(&widget))) return false;
+  Fire(widget);
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+// The interface service: lays out the canvases, walks the widgets in drawing order, and
+// routes presses to them before the world sees them.
+//
+// Drawing order: canvases by sortingOrder (equal orders by creation), and inside a canvas
+// parents before children and earlier siblings before later ones, so later siblings and
+// deeper children draw on top.
+//
+// Click routing. A press goes to the topmost drawn graphic under the point that has
+// raycastTarget on. If it belongs to a widget (the nearest enabled Selectable on its object
+// or above it) that is interactable, that widget holds the press; a widget that is not
+// interactable takes nothing and the press falls through to the next graphic below. Any
+// other graphic (a panel's backdrop, a label) takes the press and does nothing with it, so
+// a panel shields what lies behind it. When nothing takes the press the world gets it.
+// A Button or Toggle fires on release, when the release lands on the same widget and the
+// pointer did not turn the press into a drag of a ScrollRect on the way. Sliders and
+// scrollbars follow the pointer while pressed.
+#pragma once
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/UIRect.h"
+#include "platform/UIWidgets.h"
+#include "platform/World.h"
+
+namespace platform {
+
+class Animator;
+class ParticleSystem;
+
+// One thing to draw: a graphic, or a particle effect that lives on an interface object
+// (its particles are local to `transform`).
+struct UIDrawable {
+  const Graphic* graphic = nullptr;
+  const ParticleSystem* particles = nullptr;
+  const Transform* transform = nullptr;
+  const Canvas* canvas = nullptr;
+  Vector3 corners[4];  // as RectTransform::GetWorldCorners: screen pixels
+  Rect bounds;         // axis-aligned bounds of the corners
+  // The graphic's colour with the alpha of the animators above it, dimmed when it shows a
+  // widget that is not interactable.
+  Color color;
+  bool clipped = false;
+  Rect clip;  // screen rect to cut the drawing to, when clipped
+};
+
+class UIService : public EngineService {
+ public:
+  // Pixels a press must travel before it becomes a drag of a scroll view.
+  static constexpr float kDragThreshold = 10;
+
+  explicit UIService(World& world) : world_(world) {}
+
+  void LateStep(float /*dt*/) override { Layout(); }
+  bool HandlePointer(const PointerEvent& e) override;
+  int inputOrder() const override { return 0; }
+  void OnObjectDestroyed(GameObject& obj) override;
+
+  void Register(Canvas* canvas);
+  void Unregister(Canvas* canvas);
+
+  // Places every canvas and widget, and keeps the driven widgets (slider fills, scrollbar
+  // handles, scroll views) in step with their values.
+  void Layout();
+  // Every graphic and particle effect that is drawn, in drawing order.
+  void ForEachDrawable(const std::function<void(const UIDrawable&)>& fn);
+
+  struct Route {
+    bool taken = false;            // the interface keeps the press from the world
+    Selectable* target = nullptr;  // the interactable widget that holds it, if any
+    ScrollRect* scroll = nullptr;  // the scroll view a drag of it would move
+  };
+  // Where a press at that screen point would go.
+  Route RouteAt(Vector2 screenPoint);
+
+  // A press and release at one point, through the same routing as the pointer: true when a
+  // Button or Toggle fired. It goes no further than the interface.
+  bool ClickAt(Vector2 screenPoint);
+  // Presses a widget as a player would: only if it is shown, interactable and not covered
+  // at the point pressed. True when it fired.
+  bool Click(Selectable& widget);
+  // A screen point where a press would reach the widget, if there is one.
+  bool FindClickPoint(const Selectable& widget, Vector2& out);
+
+ private:
+  struct Press {
+    bool active = false;
+    Vector2 start, last;
+    Selectable* target = nullptr;
+    ScrollRect* scroll = nullptr;
+    bool dragging = false;
+  };
+  // What the interface needs from an object's components, sorted out once for each set of
+  // components the object has (a type test per component per frame costs more than the
+  // rest of the walk together).
+  struct Parts {
+    std::vector<const Component*> signature;
+    RectTransform* rect = nullptr;
+    Image* image = nullptr;  // the first one
+    bool mask = false;
+    std::vector<Animator*> animators;
+    std::vector<Selectable*> selectables;
+    std::vector<Toggle*> toggles;
+    struct Drawn {
+      Graphic* graphic = nullptr;
+      ParticleSystem* particles = nullptr;
+    };
+    std::vector<Drawn> drawn;  // in component order
+    std::vector<Slider*> sliders;
+    std::vector<Scrollbar*> scrollbars;
+    std::vector<ScrollRect*> scrollRects;
+  };
+  struct WalkState;
+  const Parts& PartsOf(const GameObject& obj);
+  std::vector<Canvas*> SortedRoots() const;
+  void LayoutTree(GameObject& obj, const Rect& parentRect);
+  void Walk(GameObject& obj, const Canvas& canvas, WalkState st, const std::function<void(const UIDrawable&)>& fn);
+  Selectable* NearestSelectable(GameObject* obj);
+  ScrollRect* NearestScrollRect(GameObject* obj);
+  // Graphics under the point that take presses, topmost first.
+  std::vector<const Graphic*> HitsAt(Vector2 p);
+  void Fire(Selectable& s);
+  void Follow(Selectable& s, Vector2 p);
+
+  World& world_;
+  std::vector<Canvas*> canvases_;
+  Press press_;
+  std::unordered_map<const GameObject*, Parts> parts_;
+  // Filled during one walk: check marks of toggles that are off, graphics of widgets that
+  // are not interactable.
+  std::vector<const Graphic*> hidden_, dimmed_;
+};
+
+}  // namespace platform

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/UI.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Placement {
+  Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+};
+
+class UILayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    canvasObj = world.CreateObject("Canvas");
+    canvas = canvasObj->AddComponent<Canvas>();
+    scaler = canvasObj->AddComponent<CanvasScaler>();
+  }
+
+  RectTransform* Box(const char* name, GameObject* parent, Placement p) {
+    GameObject* go = world.CreateObject(name, parent);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->anchorMin = p.anchorMin;
+    rt->anchorMax = p.anchorMax;
+    rt->pivot = p.pivot;
+    rt->anchoredPosition = p.anchoredPosition;
+    rt->sizeDelta = p.sizeDelta;
+    return rt;
+  }
+
+  World world;
+  GameObject* canvasObj = nullptr;
+  Canvas* canvas = nullptr;
+  CanvasScaler* scaler = nullptr;
+};
+
+void ExpectRect(Rect actual, Rect expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-3f);
+  EXPECT_NEAR(actual.y, expected.y, 1e-3f);
+  EXPECT_NEAR(actual.width, expected.width, 1e-3f);
+  EXPECT_NEAR(actual.height, expected.height, 1e-3f);
+}
+
+TEST(CanvasScalerTest, BlendsWidthAndHeightInLogSpace) {
+  struct Case {
+    int w, h;
+    float match;
+    float scale;
+  };
+  const Case cases[] = {
+      {1080, 1920, 0, 1}, {540, 960, 0, 0.5f},    {540, 960, 1, 0.5f},
+      {1080, 2400, 0, 1}, {1080, 2400, 1, 1.25f}, {2160, 1920, 0.5f, std::sqrt(2.0f)},
+      {1080, 1920, 7, 1},  // the match factor is clamped
+      {0, 1920, 0, 1},     // a window with no size keeps scale 1 instead of 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " match " << c.match);
+    CanvasScaler s;
+    s.matchWidthOrHeight = c.match;
+    EXPECT_NEAR(s.ScaleFor(c.w, c.h), c.scale, 1e-4f);
+  }
+}
+
+TEST_F(UILayout, AnchorsAndPivotPlaceAgainstTheParentRect) {
+  struct Case {
+    const char* what;
+    Placement p;
+    Rect screen;  // on a 1080x1920 screen at scale 1
+  };
+  const Case cases[] = {
+      {"centred", {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}}, {490, 935, 100, 50}},
+      {"top-right corner", {{1, 1}, {1, 1}, {1, 1}, {-10, -20}, {100, 50}}, {970, 1850, 100, 50}},
+      {"bottom-left, pivot centre", {{0, 0}, {0, 0}, {.5f, .5f}, {60, 30}, {100, 50}}, {10, 5, 100, 50}},
+      {"stretched with margins", {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-40, -40}}, {20, 20, 1040, 1880}},
+      {"bottom bar", {{0, 0}, {1, 0}, {.5f, 0}, {0, 0}, {0, 200}}, {0, 0, 1080, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RectTransform* rt = Box(c.what, canvasObj, c.p);
+    ExpectRect(rt->ScreenRect(), c.screen);
+  }
+}
+
+TEST_F(UILayout, ChildrenFollowAStretchedParentAndTheScaleFactor) {
+  RectTransform* bar = Box("bar", canvasObj, {{0, 0}, {1, 0}, {.5f, 0}, {0, 0}, {0, 200}});
+  RectTransform* button = Box("button", bar->gameObject(), {{1, .5f}, {1, .5f}, {1, .5f}, {-20, 0}, {160, 100}});
+  ExpectRect(button->ScreenRect(), {900, 50, 160, 100});
+
+  // Half the reference size: the same layout at half scale.
+  world.SetScreenSize(540, 960);
+  world.Tick(kFrame);
+  EXPECT_NEAR(canvas->scaleFactor(), 0.5f, 1e-6f);
+  ExpectRect(button->ScreenRect(), {450, 25, 80, 50});
+}
+
+TEST_F(UILayout, SetPositionPutsThePivotAtTheScreenPointAndSurvivesLayout) {
+  world.SetScreenSize(540, 960);  // scale 0.5, so canvas units and pixels differ
+  RectTransform* hand = Box("hand", canvasObj, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {80, 80}});
+  world.Tick(kFrame);
+  hand->transform().SetPosition({100, 700, 0});
+  world.Tick(kFrame);
+  ExpectRect(hand->ScreenRect(), {80, 680, 40, 40});
+  // The move is taken back into anchoredPosition, in canvas units from the centre anchor.
+  EXPECT_NEAR(hand->anchoredPosition.x, (100 - 270) / 0.5f, 1e-3f);
+  EXPECT_NEAR(hand->anchoredPosition.y, (700 - 480) / 0.5f, 1e-3f);
+}
+
+TEST_F(UILayout, AScreenResizeKeepsGamePositionsAsOffsetsFromTheAnchors) {
+  RectTransform* corner = Box("corner", canvasObj, {{0, 0}, {0, 0}, {.5f, .5f}, {0, 0}, {10, 10}});
+  RectTransform* topRight = Box("topRight", canvasObj, {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 100}});
+  world.Tick(kFrame);
+  corner->transform().SetPosition({100, 200, 0});  // game code places it
+  world.Tick(kFrame);
+
+  // A taller phone: the canvas grows by 480 units at the same scale.
+  world.SetScreenSize(1080, 2400);
+  world.Tick(kFrame);
+  Vector3 p = corner->transform().position();
+  EXPECT_NEAR(p.x, 100, 1e-3f);
+  EXPECT_NEAR(p.y, 200, 1e-3f);
+  ExpectRect(topRight->ScreenRect(), {1080 - 10 - 100, 2400 - 10 - 100, 100, 100});
+
+  // A bigger screen: offsets from the anchors grow with the scale.
+  world.SetScreenSize(2160, 4800);
+  world.Tick(kFrame);
+  p = corner->transform().position();
+  EXPECT_NEAR(p.x, 200, 1e-3f);
+  EXPECT_NEAR(p.y, 400, 1e-3f);
+
+  // And editing anchoredPosition afterwards still places it.
+  corner->anchoredPosition = {5, 5};
+  world.Tick(kFrame);
+  EXPECT_NEAR(corner->transform().position().x, 10, 1e-3f);
+  EXPECT_NEAR(corner->transform().position().y, 10, 1e-3f);
+}
+
+TEST_F(UILayout, AClonePlacedRightAfterInstantiateStaysWhereItWasPut) {
+  // The floating coin label: a template elsewhere under the canvas, cloned under the canvas
+  // and moved to a screen point in the same step.
+  RectTransform* holder = Box("holder", canvasObj, {{0, 1}, {0, 1}, {0, 1}, {30, -30}, {300, 300}});
+  RectTransform* label = Box("label", holder->gameObject(), {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, 10}, {120, 40}});
+  world.Tick(kFrame);
+
+  GameObject* copy = world.Instantiate(*label->gameObject(), canvasObj);
+  copy->transform.SetPosition({300, 400, 0});
+  GameObject* placed = world.Instantiate(*label->gameObject(), {600, 800, 0}, Quaternion::identity(), canvasObj);
+  GameObject* plain = world.Instantiate(*label->gameObject(), canvasObj);
+  world.Tick(kFrame);
+
+  EXPECT_NEAR(copy->transform.position().x, 300, 1e-3f);
+  EXPECT_NEAR(copy->transform.position().y, 400, 1e-3f);
+  EXPECT_NEAR(placed->transform.position().x, 600, 1e-3f);
+  // Left alone, a clone takes its anchoredPosition under its new parent.
+  EXPECT_NEAR(plain->transform.position().x, 540 + 10, 1e-3f);
+  EXPECT_NEAR(plain->transform.position().y, 960 + 10, 1e-3f);
+}
+
+TEST_F(UILayout, ScreenPointToCanvasLocalAndBackIsTheSamePoint) {
+  world.SetScreenSize(720, 1280);
+  scaler->matchWidthOrHeight = 1;
+  auto* canvasRect = canvasObj->AddComponent<RectTransform>();
+  RectTransform* label = Box("label", canvasObj, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {50, 20}});
+
+  const Vector2 points[] = {{360, 640}, {0, 0}, {719, 1279}, {100.5f, 900.25f}};
+  for (Vector2 s : points) {
+    SCOPED_TRACE(testing::Message() << s.x << "," << s.y);
+    Vector2 local;
+    ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, s, nullptr, local));
+    Vector3 w = canvasRect->transform().TransformPoint({local.x, local.y, 0});
+    EXPECT_NEAR(w.x, s.x, 1e-2f);
+    EXPECT_NEAR(w.y, s.y, 1e-2f);
+    label->transform().SetPosition(w);
+    Vector2 c = label->ScreenRect().center();
+    EXPECT_NEAR(c.x, s.x, 1e-2f);
+    EXPECT_NEAR(c.y, s.y, 1e-2f);
+  }
+  // The screen centre is the canvas centre: local (0, 0).
+  Vector2 local;
+  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, {360, 640}, nullptr, local));
+  EXPECT_NEAR(local.x, 0, 1e-3f);
+  EXPECT_NEAR(local.y, 0, 1e-3f);
+}
+
+TEST_F(UILayout, ARotatedOrCollapsedRectConvertsPointsExactly) {
+  RectTransform* box = Box("box", canvasObj, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}});
+  box->transform().SetLocalEulerAngles({0, 0, 90});
+  // Turned a quarter, its long side stands upright.
+  EXPECT_TRUE(RectTransformUtility::RectangleContainsScreenPoint(*box, {540, 1040}));
+  EXPECT_FALSE(RectTransformUtility::RectangleContainsScreenPoint(*box, {620, 960}));
+
+  box->transform().SetLocalScale({0, 0, 1});  // a pop-in animation's first frame
+  Vector2 local;
+  EXPECT_FALSE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*box, {540, 960}, nullptr, local));
+}
+
+TEST(RectTest, ContainsAndIntersect) {
+  Rect r{0, 0, 10, 10};
+  EXPECT_TRUE(r.Contains({0, 0}));
+  EXPECT_FALSE(r.Contains({10, 5}));  // upper edges belong to the next rect
+  EXPECT_FALSE((Rect{0, 0, -5, 5}).Contains({-1, 1}));
+  ExpectRect(Rect::Intersect(r, {5, 5, 10, 10}), {5, 5, 5, 5});
+  EXPECT_EQ(Rect::Intersect(r, {20, 20, 5, 5}).width, 0);
+}
+
+}  // namespace
