@@ -132,6 +132,8 @@ void GameManager::EarningCoinsShow(Vector3 pos, int32_t Coins) {
   if (!label->children().empty())
     if (Text* text = label->GetChild(0)->GetComponent<Text>())
       text->text = AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
+  // Templates wait hidden in the scene; the label starts its rise when shown.
+  label->SetActive(true);
 }
 
 Vector3 GameManager::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos) const {

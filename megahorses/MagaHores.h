@@ -11,7 +11,6 @@
 namespace paddock {
 
 class MapManagment;
-struct Sprite;
 
 struct MagaHores {
   std::string Name;

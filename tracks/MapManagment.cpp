@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "platform/Animator.h"
 #include "platform/Prefs.h"
+#include "platform/UI.h"
 #include "race/HoresController.h"
 #include "tracks/PrefabsManager.h"
 #include "tracks/SaveDataOnPause.h"

@@ -7,6 +7,7 @@
 #include "core/GameManager.h"
 #include "platform/Device.h"
 #include "platform/Effects.h"
+#include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "tracks/MapManagment.h"
 
@@ -20,9 +21,6 @@ constexpr int kScaleByHeightFrom = 2048;
 
 std::string Abbrev(int64_t v) { return AbbrevationUtility::AbbreviateNumber(static_cast<float>(v)); }
 
-void ShowObject(Component* c, bool shown) {
-  if (c) c->gameObject()->SetActive(shown);
-}
 void ShowChild(Button* b, int i, bool shown) {
   if (static_cast<int>(b->gameObject()->children().size()) > i) b->gameObject()->GetChild(i)->SetActive(shown);
 }

@@ -4,12 +4,12 @@
 #include "race/FinishPoint.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class FinishTest : public GameFixture {
  protected:
-  FinishPoint* Finish(int t) { return track(t).gameObject()->GetComponentInChildren<FinishPoint>(); }
+  FinishPoint* Finish(int t) { return track(t).gameObject()->GetComponentInChildren<FinishPoint>(true); }
   // Something entering the line: an object with a collider and a tag.
   Collider& Visitor(const std::string& tag) {
     GameObject* obj = world->CreateObject("visitor");
@@ -123,4 +123,4 @@ TEST_F(FinishTest, OfferDrawNeverHidesAShownOffer) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

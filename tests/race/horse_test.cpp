@@ -3,7 +3,7 @@
 #include "platform/Navigation.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class HorseTest : public GameFixture {
@@ -154,4 +154,4 @@ TEST_F(HorseTest, MoveTurnsTowardsTheTarget) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

@@ -1,6 +1,6 @@
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class LevelUpTest : public GameFixture {};
@@ -110,4 +110,4 @@ TEST_F(LevelUpTest, AmountsSaturateInsteadOfWrapping) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

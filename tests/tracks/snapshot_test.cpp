@@ -2,7 +2,7 @@
 #include "support/GameFixture.h"
 #include "tracks/SaveDataOnPause.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 TEST(VectorText, WritesTwoDecimalsAndReadsBothForms) {
@@ -143,4 +143,4 @@ TEST_F(RestartTest, FirstRunOwnsOnlyTheFirstTrack) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test
