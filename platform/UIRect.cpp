@@ -204,6 +204,7 @@ void Canvas::SyncRoot() {
 
 void Canvas::Awake() { serial_ = ++gCanvasSerial; }
 void Canvas::OnEnable() { world().Service<UIService>().Register(this); }
+void Canvas::Start() { world().Service<UIService>().Layout(); }
 void Canvas::OnDisable() { world().Service<UIService>().Unregister(this); }
 
 // ---------------------------------------------------------------- conversions

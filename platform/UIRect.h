@@ -112,6 +112,8 @@ class Canvas : public Component {
 
   void Awake() override;
   void OnEnable() override;
+  // Lays the scene's interface out before the first Update reads a widget's position.
+  void Start() override;
   void OnDisable() override;
 
  private:

@@ -139,6 +139,23 @@ TEST_F(UILayout, AScreenResizeKeepsGamePositionsAsOffsetsFromTheAnchors) {
   EXPECT_NEAR(corner->transform().position().y, 10, 1e-3f);
 }
 
+// The tutorial hand: it takes a button's world position in its Update.
+class FollowTarget : public Component {
+ public:
+  Transform* target = nullptr;
+  void Update() override { transform().SetPosition(target->position()); }
+};
+
+TEST_F(UILayout, WidgetsArePlacedBeforeTheFirstUpdateReadsThem) {
+  RectTransform* button = Box("UpdateLevel_btn", canvasObj, {{1, 0}, {1, 0}, {1, 0}, {-40, 40}, {200, 100}});
+  RectTransform* hand = Box("Hand", canvasObj, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {50, 50}});
+  hand->gameObject()->AddComponent<FollowTarget>()->target = &button->transform();
+  world.Tick(kFrame);
+  Vector3 p = hand->transform().position();
+  EXPECT_NEAR(p.x, 1040, 1e-3f);
+  EXPECT_NEAR(p.y, 40, 1e-3f);
+}
+
 TEST_F(UILayout, AClonePlacedRightAfterInstantiateStaysWhereItWasPut) {
   // The floating coin label: a template elsewhere under the canvas, cloned under the canvas
   // and moved to a screen point in the same step.
