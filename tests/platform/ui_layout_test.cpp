@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/Camera.h"
 #include "platform/UI.h"
 
 using namespace platform;
@@ -201,6 +202,44 @@ TEST_F(UILayout, ScreenPointToCanvasLocalAndBackIsTheSamePoint) {
   ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, {360, 640}, nullptr, local));
   EXPECT_NEAR(local.x, 0, 1e-3f);
   EXPECT_NEAR(local.y, 0, 1e-3f);
+}
+
+// The floating coin label's placement: a world point to the screen with the main camera,
+// then to the canvas and back to the canvas's world space.
+TEST_F(UILayout, AWorldPointInFrontOfTheCameraLandsOnTheCanvasCentre) {
+  world.SetScreenSize(540, 960);
+  GameObject* camObj = world.CreateObject("Main Camera");
+  camObj->transform.SetPosition({4, 12, -20});
+  camObj->transform.SetEulerAngles({30, 15, 0});
+  auto* cam = camObj->AddComponent<Camera>();
+  auto* canvasRect = canvasObj->AddComponent<RectTransform>();
+  RectTransform* label = Box("EarningCoins", canvasObj, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {80, 30}});
+
+  auto worldToUISpace = [&](Vector3 worldPos) {
+    Vector3 s = cam->WorldToScreenPoint(worldPos);
+    Vector2 local;
+    EXPECT_TRUE(
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, {s.x, s.y}, canvas->worldCamera, local));
+    return std::pair{local, canvasRect->transform().TransformPoint({local.x, local.y, 0})};
+  };
+  for (Camera* worldCamera : {static_cast<Camera*>(nullptr), cam}) {
+    SCOPED_TRACE(worldCamera ? "camera canvas" : "overlay canvas");
+    canvas->worldCamera = worldCamera;
+    Transform& t = camObj->transform;
+    auto [local, onCanvas] = worldToUISpace(t.position() + t.forward() * 30);
+    EXPECT_NEAR(local.x, 0, 1e-2f);
+    EXPECT_NEAR(local.y, 0, 1e-2f);
+    EXPECT_NEAR(onCanvas.x, 270, 1e-2f);
+    EXPECT_NEAR(onCanvas.y, 480, 1e-2f);
+
+    Vector3 aside = t.TransformPoint({3, -2, 25});
+    Vector3 s = cam->WorldToScreenPoint(aside);
+    label->transform().SetPosition(worldToUISpace(aside).second);
+    world.Tick(kFrame);
+    Vector2 c = label->ScreenRect().center();
+    EXPECT_NEAR(c.x, s.x, 1e-2f);
+    EXPECT_NEAR(c.y, s.y, 1e-2f);
+  }
 }
 
 TEST_F(UILayout, ARotatedOrCollapsedRectConvertsPointsExactly) {
