@@ -14,8 +14,10 @@
 //   - when game code moves the transform (SetPosition, an animation), the new place is
 //     taken back into anchoredPosition as an offset from the anchors.
 // So a screen resize moves every object with its anchors and keeps positions set by game
-// code as offsets from those anchors. Layout runs in the interface service's late step,
-// before each pointer event, and on demand when a rect is read (rect(), ScreenRect()).
+// code as offsets from those anchors. Layout runs when a canvas starts, in the interface
+// service's late step, before each pointer event and each drawing walk, and on demand for
+// one object and its parents when its placement is read (GetWorldCorners, ScreenRect, the
+// screen-point conversion).
 #pragma once
 
 #include "platform/Object.h"
