@@ -14,7 +14,8 @@ class Bonus_Coin : public Component {
   // Set on an investment coin.
   bool GetBonusAfterVideo = false;
 
-  // Hooks the tap of the coin's own button: a clone answers for itself, not for its template.
+  // Hooks the tap of the coin's own button, so a clone answers for itself; the template
+  // must stay hidden (never awake), or its hook would be copied into every clone.
   void Awake() override;
   void Bonus_Coin_press();
   // Removes the coin; the flight animations call it when they end.

@@ -11,18 +11,23 @@
 
 namespace paddock {
 
+namespace {
+// Wide enough for any product of four 32-bit factors, summed over the tracks.
+__extension__ typedef __int128 Wide;
+}  // namespace
+
 int32_t Wecomeback_pnl::OfflineReward(const std::vector<MapManagment*>& tracks, int32_t hours) {
-  __int128 sum = 0;
+  Wide sum = 0;
   for (const MapManagment* track : tracks) {
     const MapData& d = track->mapData;
     if (d.ThisIslocked()) continue;
     // A negative stored count or earning is damage, not a debt: it adds nothing.
     const int64_t horses = std::max<int32_t>(d.TotalHores(), 0);
     const int64_t earning = std::max<int32_t>(d.HoresEarnCoin(), 0);
-    sum += static_cast<__int128>(horses) * earning * hours * kCoinsPerHorseHour;
+    sum += static_cast<Wide>(horses) * earning * hours * kCoinsPerHorseHour;
   }
   sum *= kDoubling;
-  return static_cast<int32_t>(std::clamp<__int128>(sum, 0, INT32_MAX));
+  return static_cast<int32_t>(std::clamp<Wide>(sum, 0, INT32_MAX));
 }
 
 void Wecomeback_pnl::Start() {

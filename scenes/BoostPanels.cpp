@@ -137,9 +137,11 @@ void BuildBonusCoinTemplate(BuildContext& ctx) {
                             "$", nullptr, def.color, nullptr, static_cast<int>(def.size * 0.5f));
   if (auto* img = coin->gameObject()->GetComponent<Image>()) img->sprite = Sprite::Named("coin");
   GameObject* obj = coin->gameObject();
+  // Hidden before the coin component is added: a template that woke would hook its own tap,
+  // and every clone would carry that hook along.
+  obj->SetActive(false);
   AddFlights(*obj->AddComponent<Animator>(), def.flightSeconds);
   obj->AddComponent<Bonus_Coin>();
-  obj->SetActive(false);
   if (ctx.prefabs) ctx.prefabs->Bonus_Coin = obj;
 }
 
