@@ -84,6 +84,9 @@ void TimedBoost::ShowState() {
 }
 
 void TimedBoost::Button_press() {
+  // A grant that comes after the button hid would leave the boost running with nothing to
+  // count it down (all horses fast for good); show the button first, so it runs its minute.
+  if (!gameObject()->activeSelf()) gameObject()->SetActive(true);
   Counter() = kBoostSeconds;
   Active() = true;
   Show(ConfirmationPanel(), false);

@@ -240,6 +240,21 @@ TEST_F(TwoHorsesTest, ANewOfferKeepsTheTemporaryHorsesLappingUntilItsCounterRuns
   EXPECT_EQ(TempHorses(0) + TempHorses(1) + TempHorses(2), 0) << "they leave once the counter is out";
 }
 
+TEST_F(TimedBoostTest, AGrantAfterTheButtonHidStillEndsAfterItsMinute) {
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(m.name);
+    ASSERT_FALSE(Button(m)->activeSelf());
+    Boost(m).Button_press();
+    EXPECT_TRUE(Button(m)->activeSelf());
+    EXPECT_TRUE(Boost(m).running());
+    EXPECT_FLOAT_EQ(Boost(m).remaining(), 60);
+    Run(60.1);
+    EXPECT_FALSE(Button(m)->activeSelf());
+  }
+  EXPECT_FALSE(BootTime_Managment::IsActive);
+  EXPECT_FALSE(TwoX_Experience::IsActive);
+}
+
 TEST_F(TimedBoostTest, ARestartHasNoBoostRunning) {
   for (const Member& m : kMembers) {
     Button(m)->SetActive(true);
