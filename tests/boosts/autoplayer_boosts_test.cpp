@@ -7,7 +7,7 @@
 #include "platform/UI.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class AutoPlayerBoostsTest : public GameFixture {
@@ -89,4 +89,4 @@ TEST_F(AutoPlayerBoostsTest, EveryPolicyCollectsTheWelcomeBack) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

@@ -8,7 +8,7 @@
 #include "support/GameFixture.h"
 #include "tracks/PrefabsManager.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class BonusTest : public GameFixture {
@@ -240,4 +240,4 @@ TEST_F(CoinBagTest, TheShippedContentPlacesBagsThatLandOnTheFirstTrack) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

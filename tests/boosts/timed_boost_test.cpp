@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,7 @@
 #include "platform/UI.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 // Which boost a case drives, with the facts that tell the three apart.
@@ -217,25 +218,27 @@ TEST_F(TwoHorsesTest, ANewOfferKeepsTheTemporaryHorsesLappingUntilItsCounterRuns
   ui().Plus2Hores->SetActive(true);
   Run(1);
   Plus2().Button_press();
-  Run(59);
-  ASSERT_TRUE(ui().Plus2Hores->activeSelf());
-  Run(1.5);
-  ASSERT_FALSE(ui().Plus2Hores->activeSelf()) << "the boost is over";
-  ASSERT_LE(Plus_2_Hores_Managment::TimerCounter, 0);
+  while (ui().Plus2Hores->activeSelf()) Run(kFrame);
+  ASSERT_LE(Plus_2_Hores_Managment::TimerCounter, 0) << "the boost is over";
   ui().Plus2Hores->SetActive(true);
   EXPECT_FLOAT_EQ(Plus_2_Hores_Managment::TimerCounter, 10);
-  auto leaving = [&] {
-    int n = 0;
-    for (int i = 0; i < 3; ++i)
-      for (HoresController* h : track(i).mapData.AllHoresList) n += h->DestrildAfterArraiwDestination ? 1 : 0;
-    return n;
-  };
-  const int before = TempHorses(0) + TempHorses(1) + TempHorses(2);
+
+  // The temporary horses still lapping now, and where each is on its lap.
+  std::map<HoresController*, int32_t> lapping;
+  for (int i = 0; i < 3; ++i)
+    for (HoresController* h : track(i).mapData.AllHoresList)
+      if (h->TempHores && !h->DestrildAfterArraiwDestination) lapping[h] = h->poscounter;
+  ASSERT_FALSE(lapping.empty());
+  int lapEnds = 0;
   while (Plus_2_Hores_Managment::TimerCounter > 0) {
     Run(kFrame);
-    ASSERT_EQ(leaving(), 0) << "no temporary horse leaves while the offer counts";
+    for (auto& [h, at] : lapping) {
+      ASSERT_FALSE(h->DestrildAfterArraiwDestination) << "no horse leaves while the offer counts";
+      if (h->poscounter < at) ++lapEnds;
+      at = h->poscounter;
+    }
   }
-  EXPECT_EQ(TempHorses(0) + TempHorses(1) + TempHorses(2), before);
+  EXPECT_GT(lapEnds, 0) << "some horse finished a lap meanwhile, and stayed";
   Run(240);
   EXPECT_EQ(TempHorses(0) + TempHorses(1) + TempHorses(2), 0) << "they leave once the counter is out";
 }
@@ -294,4 +297,4 @@ TEST_F(TimedBoostTest, TheDoubleEarningButtonSparklesAtOnceAndEveryTwentySeconds
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

@@ -7,7 +7,7 @@
 #include "platform/UI.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 const DateTime kNow = DateTime::FromParts(2024, 3, 10, 14, 0, 0).value();
@@ -126,4 +126,4 @@ TEST_F(WelcomeBackTest, TheSumIsTakenWideAndSaturates) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test
