@@ -29,18 +29,19 @@ TEST_F(AutoPlayerBoostsTest, GreedyOpensAnOfferOnceAndClosesItsPanelWhenNoVideoC
   keys::PrivacyAccepted() = "Yes";
   StartGame();
   gm().CancelInvoke("ActiveOffer");
-  app::AutoPlayer& player = Player(app::Policy::Greedy);
-  player.actionInterval = 0.25f;
+  Player(app::Policy::Greedy);
   ui().BootTime->SetActive(true);
-  bool opened = false;
+  int openings = 0;
+  bool wasOpen = false;
   for (int f = 0; f < 60 * 12; ++f) {
     Run(kFrame);
-    opened = opened || ui().BoostTime_pnl->activeSelf();
+    const bool open = ui().BoostTime_pnl->activeSelf();
+    openings += open && !wasOpen;
+    wasOpen = open;
   }
-  EXPECT_TRUE(opened) << "the offer was taken up";
+  EXPECT_EQ(openings, 1) << "the offer was taken up once";
   EXPECT_FALSE(ui().BoostTime_pnl->activeSelf()) << "and its panel closed again";
   EXPECT_FALSE(ui().BootTime->activeSelf()) << "the offer ran out instead of being reopened for ever";
-  EXPECT_LE(player.clicks, 6);
 }
 
 TEST_F(AutoPlayerBoostsTest, GreedyTapsTheBonusCoinAndCollectsTheReward) {
