@@ -78,4 +78,49 @@ InputResult Input::Poll(World& world, Video& video) {
   return r;
 }
 
+void PushMouse(int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  SDL_PushEvent(&e);
+}
+
+void PushMouseMove(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  SDL_PushEvent(&e);
+}
+
+void PushWindowNotice(const Video& video, WindowNotice notice) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = video.window() ? SDL_GetWindowID(video.window()) : 0;
+  switch (notice) {
+    case WindowNotice::FocusGained: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
+    case WindowNotice::FocusLost: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
+    case WindowNotice::Minimised: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
+    case WindowNotice::Restored: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
+  }
+  SDL_PushEvent(&e);
+}
+
+void PushEscape() {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = SDLK_ESCAPE;
+  e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+  SDL_PushEvent(&e);
+}
+
+void PushQuit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
 }  // namespace platform::sdl

@@ -33,4 +33,13 @@ class Input {
   bool focused_ = true;
 };
 
+// Events put on SDL's queue as if the window had sent them, for tests and scripted runs.
+// Positions are in window points, origin top left, as SDL reports them.
+enum class WindowNotice { FocusGained, FocusLost, Minimised, Restored };
+void PushMouse(int x, int y, bool down);
+void PushMouseMove(int x, int y);
+void PushWindowNotice(const Video& video, WindowNotice notice);
+void PushEscape();
+void PushQuit();
+
 }  // namespace platform::sdl

@@ -95,8 +95,8 @@ void UiRenderer::DrawText(const UIDrawable& d, const Text& text, const Frame& fr
   const float top = std::min({frame.At(0, 0).y, frame.At(1, 1).y});
   const float w = frame.width(), h = frame.height();
   const int px = std::max(1, static_cast<int>(std::lround(text.fontSize * scale)));
-  HAlign ha;
-  VAlign va;
+  HAlign ha = HAlign::Center;
+  VAlign va = VAlign::Middle;
   Split(text.alignment, ha, va);
   TextLayout layout = text_.Fit(text.text, px, text.bold, static_cast<int>(std::floor(w)), static_cast<int>(h));
   const int align = ha == HAlign::Left ? TTF_WRAPPED_ALIGN_LEFT : ha == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT

@@ -22,7 +22,10 @@ std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::stri
   // Under X11 the software renderer otherwise presents through OpenGL: ten times slower
   // than the shared-memory path.
   if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  if (!options.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.driver.c_str());
+  const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (!options.driver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (rc != 0) {
     error = SDL_GetError();
     return nullptr;
   }
