@@ -111,6 +111,15 @@ void Video::Present() {
   if (window_) SDL_RenderPresent(renderer_);
 }
 
+void Video::KeepAwake(bool on) {
+  if (!window_ || on == keepAwake_) return;
+  keepAwake_ = on;
+  if (on)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
+}
+
 Picture Video::ReadPixels() const {
   Picture p;
   p.width = width_;

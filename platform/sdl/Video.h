@@ -61,6 +61,8 @@ class Video {
   // Re-reads the output size; true when it changed (the window was resized).
   bool RefreshSize();
   void Present();
+  // Keeps the screen saver away while the game asks to stay awake.
+  void KeepAwake(bool on);
   // What has been drawn since the last Present (call before presenting).
   Picture ReadPixels() const;
   // Writes what has been drawn as PNG.
@@ -78,6 +80,7 @@ class Video {
   bool software_ = false;
   bool vsync_ = false;
   bool ownsVideo_ = false;
+  bool keepAwake_ = false;
 };
 
 // PNG from a picture, through SDL_image.
