@@ -70,6 +70,34 @@ void Painter::RoundRect(const Frame& f, float x0, float y0, float x1, float y1, 
     Rect(f, x0, y0, x1, y1, color);
     return;
   }
+  if (f.axisAligned()) {
+    // On whole pixels, so the corner fans meet the rectangles without a seam.
+    Vector2 a = f.At(std::min(x0, x1), std::max(y0, y1)), b = f.At(std::max(x0, x1), std::min(y0, y1));
+    const float l = std::round(a.x), t = std::round(a.y), r = std::round(b.x), btm = std::round(b.y);
+    const float rad = std::round(std::min(radius, std::min(r - l, btm - t) * 0.5f));
+    if (rad < 1 || r <= l || btm <= t) {
+      FillScreenRect(l, t, r - l, btm - t, color);
+      return;
+    }
+    FillScreenRect(l + rad, t, r - l - 2 * rad, btm - t, color);
+    FillScreenRect(l, t + rad, rad, btm - t - 2 * rad, color);
+    FillScreenRect(r - rad, t + rad, rad, btm - t - 2 * rad, color);
+    scratch_.clear();
+    const int steps = std::clamp(static_cast<int>(rad / 3), 3, 8);
+    const Vector2 centers[4] = {{r - rad, t + rad}, {l + rad, t + rad}, {l + rad, btm - rad}, {r - rad, btm - rad}};
+    for (int q = 0; q < 4; ++q)
+      for (int i = 0; i < steps; ++i) {
+        // Screen y runs down: quarter q spans angles q*90 to (q+1)*90 measured upwards.
+        float a0 = kPi * 0.5f * (q + static_cast<float>(i) / steps);
+        float a1 = kPi * 0.5f * (q + static_cast<float>(i + 1) / steps);
+        Vector2 c = centers[q];
+        scratch_.push_back(c);
+        scratch_.push_back({c.x + std::cos(a0) * rad, c.y - std::sin(a0) * rad});
+        scratch_.push_back({c.x + std::cos(a1) * rad, c.y - std::sin(a1) * rad});
+      }
+    FillTriangles(scratch_, color);
+    return;
+  }
   const float rx = radius / std::max(f.width(), 1e-3f), ry = radius / std::max(f.height(), 1e-3f);
   // Three rectangles that do not overlap (a translucent fill must not blend twice), then
   // the four corners as small fans.
