@@ -7,6 +7,8 @@
 #include "app/lib/Options.h"
 #include "app/lib/PrefsTool.h"
 #include "app/lib/Session.h"
+#include "app/lib/Screenshot.h"
+#include "app/lib/Window.h"
 #include "scenes/Content.h"
 
 using namespace paddock::app;
@@ -35,6 +37,17 @@ int main(int argc, char** argv) {
       }
     case Mode::Prefs:
       return RunPrefs(*options);
+    case Mode::Window:
+    case Mode::Screenshot:
+      try {
+        return options->mode == Mode::Window ? RunWindow(*options) : RunScreenshot(*options);
+      } catch (const paddock::scenes::ContentError& e) {
+        std::fprintf(stderr, "paddock: %s\n", e.what());
+        return 2;
+      } catch (const UsageError& e) {
+        std::fprintf(stderr, "paddock: %s\n", e.what());
+        return 2;
+      }
     default:
       std::fprintf(stderr, "paddock: this mode is not built yet\n");
       return 1;

@@ -1,14 +1,22 @@
-// A timed boost offered on the main screen.
+// The double-experience boost: each finish on the current track counts twice toward the
+// player's level while it lasts.
 #pragma once
 
-#include "core/Engine.h"
+#include "boosts/TimedBoost.h"
 
 namespace paddock {
 
-class TwoX_Experience : public Component {
+class TwoX_Experience : public TimedBoost {
  public:
   // Double level progress while set. Process-wide; cleared when the game scene starts.
   static inline bool IsActive = {};
+  float TimerCounter = 0;
+
+  GameObject* ConfirmationPanel() const override;
+
+ protected:
+  bool& Active() override { return IsActive; }
+  float& Counter() override { return TimerCounter; }
 };
 
 }  // namespace paddock

@@ -2,6 +2,8 @@
 // the game's own namespace.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/Log.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
@@ -20,8 +22,8 @@ inline int32_t SaturatingAdd(int32_t a, int64_t b) {
   return static_cast<int32_t>(s);
 }
 inline int32_t SaturatingMul(int32_t a, int64_t b) {
-  __extension__ using Wide = __int128;
-  Wide p = static_cast<Wide>(a) * b;
+  int64_t p = 0;
+  if (__builtin_mul_overflow(static_cast<int64_t>(a), b, &p)) return (a < 0) != (b < 0) ? INT32_MIN : INT32_MAX;
   if (p > INT32_MAX) return INT32_MAX;
   if (p < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(p);

@@ -4,6 +4,7 @@
 #include "boosts/Plus_2_Hores_Managment.h"
 #include "boosts/TwoX_Experience.h"
 #include "core/AbbrevationUtility.h"
+#include "core/SaveCheck.h"
 #include "core/TargetTime.h"
 #include "platform/Camera.h"
 #include "platform/Device.h"
@@ -42,6 +43,7 @@ void GameManager::OnDestroy() {
 
 void GameManager::Start() {
   assert(!AllMapList.empty() && "GameManager: the scene needs at least one track in AllMapList");
+  CheckSave(*this);
   CurrantMap = AllMapList[0];
   CurrantMap->gameObject()->SetActive(true);
   CurrantMap->mapData.ThisIslocked() = false;
@@ -132,6 +134,8 @@ void GameManager::EarningCoinsShow(Vector3 pos, int32_t Coins) {
   if (!label->children().empty())
     if (Text* text = label->GetChild(0)->GetComponent<Text>())
       text->text = AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
+  // Templates wait hidden in the scene; the label starts its rise when shown.
+  label->SetActive(true);
 }
 
 Vector3 GameManager::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos) const {

@@ -76,38 +76,35 @@ Animator::FloatParam& Animator::FloatSlot(CallName name) {
   return floats_.back();
 }
 
-void Animator::SetFloat(std::string_view name, float value) {
-  FloatParam& f = FloatSlot(CallName(name));
+void Animator::SetFloat(CallName name, float value) {
+  FloatParam& f = FloatSlot(name);
   f.value = value;
   f.velocity = 0;
 }
 
-void Animator::SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
-  FloatParam& f = FloatSlot(CallName(name));
+void Animator::SetFloat(CallName name, float value, float dampTime, float deltaTime) {
+  FloatParam& f = FloatSlot(name);
   f.value = SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
 }
 
-float Animator::GetFloat(std::string_view name) const {
-  CallName n(name);
+float Animator::GetFloat(CallName name) const {
   for (auto& f : floats_)
-    if (f.name == n) return f.value;
+    if (f.name == name) return f.value;
   return 0;
 }
 
-void Animator::SetInteger(std::string_view name, int value) {
-  CallName n(name);
+void Animator::SetInteger(CallName name, int value) {
   for (auto& i : ints_)
-    if (i.name == n) {
+    if (i.name == name) {
       i.value = value;
       return;
     }
-  ints_.push_back({n, value});
+  ints_.push_back({name, value});
 }
 
-int Animator::GetInteger(std::string_view name) const {
-  CallName n(name);
+int Animator::GetInteger(CallName name) const {
   for (auto& i : ints_)
-    if (i.name == n) return i.value;
+    if (i.name == name) return i.value;
   return 0;
 }
 
@@ -228,9 +225,7 @@ void Animator::FireEvents(float from, float to, bool fromInclusive) {
 
 void Animator::Step(float dt) {
   for (auto& tr : transitions_) {
-    int v = 0;
-    for (auto& i : ints_)
-      if (i.name == tr.parameter) v = i.value;
+    int v = GetInteger(tr.parameter);
     if (v == tr.value && currentState() != tr.state) Play(tr.state);
   }
   if (current_ < 0) return;

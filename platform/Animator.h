@@ -54,13 +54,21 @@ class Animator : public Component {
 
   std::string defaultState;
 
-  void SetFloat(std::string_view name, float value);
+  void SetFloat(std::string_view name, float value) { SetFloat(CallName(name), value); }
   // Moves the parameter towards `value` as a critically damped spring with a settling time
   // of `dampTime`, over `deltaTime`; it never passes the target.
-  void SetFloat(std::string_view name, float value, float dampTime, float deltaTime);
-  float GetFloat(std::string_view name) const;
-  void SetInteger(std::string_view name, int value);
-  int GetInteger(std::string_view name) const;
+  void SetFloat(std::string_view name, float value, float dampTime, float deltaTime) {
+    SetFloat(CallName(name), value, dampTime, deltaTime);
+  }
+  float GetFloat(std::string_view name) const { return GetFloat(CallName(name)); }
+  void SetInteger(std::string_view name, int value) { SetInteger(CallName(name), value); }
+  int GetInteger(std::string_view name) const { return GetInteger(CallName(name)); }
+  // The same by a name looked up once (keep the CallName), for code that runs every frame.
+  void SetFloat(CallName name, float value);
+  void SetFloat(CallName name, float value, float dampTime, float deltaTime);
+  float GetFloat(CallName name) const;
+  void SetInteger(CallName name, int value);
+  int GetInteger(CallName name) const;
 
   void AddState(std::string name, AnimationClip clip);
   bool HasState(std::string_view name) const;

@@ -19,8 +19,9 @@ const std::string* FindText(std::string_view key) {
 
 // A damaged value is read a dozen times a frame; say so once per key, not every read.
 void ReportUnreadable(const std::string& key, const std::string& text, std::string_view kind) {
+  // Once per bad value: the main screen reads the coin total every frame.
   static std::unordered_set<std::string> reported;
-  if (!reported.insert(key).second) return;
+  if (!reported.insert(key + '\0' + text).second) return;
   Debug::LogError("stored value \"" + key + "\" is \"" + text + "\", not " + std::string(kind) +
                   "; the default is used instead");
 }

@@ -72,21 +72,26 @@ void RectTransform::Awake() {
   appliedAnchored_ = anchoredPosition;
 }
 
-Rect RectTransform::rect() const {
-  if (!gameObject()) return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
-  if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->canvasRect();
-  Vector2 span{};
-  Rect pr;
-  if (ParentRectOf(*gameObject(), pr))
-    span = {(anchorMax.x - anchorMin.x) * pr.width, (anchorMax.y - anchorMin.y) * pr.height};
-  float w = span.x + sizeDelta.x, h = span.y + sizeDelta.y;
+Rect RectTransform::RectIn(const Rect& pr) const {
+  float w = (anchorMax.x - anchorMin.x) * pr.width + sizeDelta.x;
+  float h = (anchorMax.y - anchorMin.y) * pr.height + sizeDelta.y;
   return {-pivot.x * w, -pivot.y * h, w, h};
+}
+
+Rect RectTransform::rect() const {
+  if (gameObject()) {
+    if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->canvasRect();
+    if (Rect pr; ParentRectOf(*gameObject(), pr)) return RectIn(pr);
+  }
+  return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
 }
 
 void RectTransform::SyncLocal() {
   if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return;
-  Rect pr;
-  if (!ParentRectOf(*gameObject(), pr)) return;
+  if (Rect pr; ParentRectOf(*gameObject(), pr)) SyncLocal(pr);
+}
+
+void RectTransform::SyncLocal(const Rect& pr) {
   Vector2 lo{pr.x + anchorMin.x * pr.width, pr.y + anchorMin.y * pr.height};
   Vector2 hi{pr.x + anchorMax.x * pr.width, pr.y + anchorMax.y * pr.height};
   Vector2 ref{lo.x + (hi.x - lo.x) * pivot.x, lo.y + (hi.y - lo.y) * pivot.y};
@@ -199,6 +204,7 @@ void Canvas::SyncRoot() {
 
 void Canvas::Awake() { serial_ = ++gCanvasSerial; }
 void Canvas::OnEnable() { world().Service<UIService>().Register(this); }
+void Canvas::Start() { world().Service<UIService>().Layout(); }
 void Canvas::OnDisable() { world().Service<UIService>().Unregister(this); }
 
 // ---------------------------------------------------------------- conversions

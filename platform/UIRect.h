@@ -14,8 +14,10 @@
 //   - when game code moves the transform (SetPosition, an animation), the new place is
 //     taken back into anchoredPosition as an offset from the anchors.
 // So a screen resize moves every object with its anchors and keeps positions set by game
-// code as offsets from those anchors. Layout runs in the interface service's late step,
-// before each pointer event, and on demand when a rect is read (rect(), ScreenRect()).
+// code as offsets from those anchors. Layout runs when a canvas starts, in the interface
+// service's late step, before each pointer event and each drawing walk, and on demand for
+// one object and its parents when its placement is read (GetWorldCorners, ScreenRect, the
+// screen-point conversion).
 #pragma once
 
 #include "platform/Object.h"
@@ -53,6 +55,8 @@ class RectTransform : public Component {
 
   // The local rect around the pivot, in this object's own units (canvas units).
   Rect rect() const;
+  // The same, given the parent's rect.
+  Rect RectIn(const Rect& parentRect) const;
   // Lower-left, upper-left, upper-right, lower-right, in canvas world space.
   void GetWorldCorners(Vector3 out[4]) const;
   // The axis-aligned bounds of the world corners: screen pixels.
@@ -70,6 +74,7 @@ class RectTransform : public Component {
   enum class Track : uint8_t { Fresh, Born, Tracked };
   // One layout step for this object alone; the parent must be current.
   void SyncLocal();
+  void SyncLocal(const Rect& parentRect);
 
   Track track_ = Track::Fresh;
   Vector2 appliedLocal_{};
@@ -109,6 +114,8 @@ class Canvas : public Component {
 
   void Awake() override;
   void OnEnable() override;
+  // Lays the scene's interface out before the first Update reads a widget's position.
+  void Start() override;
   void OnDisable() override;
 
  private:

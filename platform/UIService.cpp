@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Animator.h"
+#include "platform/Effects.h"
 
 namespace platform {
 
@@ -39,86 +40,164 @@ Rect Bounds(const Vector3 c[4]) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void Corners(const RectTransform& rt, Vector3 out[4]) {
-  Rect r = rt.rect();
-  const Transform& t = rt.transform();
-  out[0] = t.TransformPoint({r.x, r.y, 0});
-  out[1] = t.TransformPoint({r.x, r.yMax(), 0});
-  out[2] = t.TransformPoint({r.xMax(), r.yMax(), 0});
-  out[3] = t.TransformPoint({r.xMax(), r.y, 0});
-}
-
-// The nearest enabled Selectable on the object or above it, as a press handler is found.
-Selectable* NearestSelectable(GameObject* obj) {
-  for (; obj; obj = obj->parent())
-    for (auto& c : obj->components())
-      if (auto* s = dynamic_cast<Selectable*>(c.get()); s && s->enabled()) return s;
-  return nullptr;
-}
-
-ScrollRect* NearestScrollRect(GameObject* obj) {
-  for (; obj; obj = obj->parent())
-    if (auto* s = obj->GetComponent<ScrollRect>(); s && s->isActiveAndEnabled()) return s;
-  return nullptr;
-}
-
-struct WalkState {
-  float alpha = 1;
-  bool clipped = false;
-  Rect clip;
+// An object's placement in world space as one affine map, built top-down during a walk so
+// that no corner climbs the parent chain.
+struct Affine {
+  Vector3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1}, t{};
+  Vector3 Linear(Vector3 v) const { return x * v.x + y * v.y + z * v.z; }
+  Vector3 Apply(Vector3 p) const { return Linear(p) + t; }
+  // This map after `local`, as Transform::TransformPoint composes parent and child.
+  Affine Then(const Transform& local) const {
+    Quaternion q = local.localRotation();
+    Vector3 s = local.localScale();
+    return {Linear(q * Vector3{s.x, 0, 0}), Linear(q * Vector3{0, s.y, 0}), Linear(q * Vector3{0, 0, s.z}),
+            Apply(local.localPosition())};
+  }
 };
 
-// Visits the drawn graphics below `obj` in drawing order.
-void Walk(GameObject& obj, const Canvas& canvas, WalkState st, std::vector<const Graphic*>& hidden,
-          std::vector<const Graphic*>& dimmed, const std::function<void(const UIDrawable&)>& fn) {
-  if (!obj.activeInHierarchy()) return;
-  for (auto& c : obj.components()) {
-    Component* comp = c.get();
-    if (!comp->isActiveAndEnabled()) continue;
-    if (auto* a = dynamic_cast<Animator*>(comp)) {
-      st.alpha *= a->alpha();
-    } else if (dynamic_cast<RectMask2D*>(comp)) {
-      if (auto* rt = obj.GetComponent<RectTransform>()) {
-        Vector3 cs[4];
-        Corners(*rt, cs);
-        Rect r = Bounds(cs);
-        st.clip = st.clipped ? Rect::Intersect(st.clip, r) : r;
-        st.clipped = true;
-      }
-    } else if (auto* t = dynamic_cast<Toggle*>(comp)) {
-      if (t->graphic && !t->isOn()) hidden.push_back(t->graphic);
-    }
-    if (auto* s = dynamic_cast<Selectable*>(comp); s && !s->interactable) {
-      const Graphic* g = s->targetGraphic ? s->targetGraphic : obj.GetComponent<Image>();
-      if (g) dimmed.push_back(g);
-    }
-  }
-  auto* rt = obj.GetComponent<RectTransform>();
-  if (rt) {
-    for (auto& c : obj.components()) {
-      auto* g = dynamic_cast<Graphic*>(c.get());
-      if (!g || !g->isActiveAndEnabled()) continue;
-      if (std::find(hidden.begin(), hidden.end(), g) != hidden.end()) continue;
-      UIDrawable d;
-      d.graphic = g;
-      d.canvas = &canvas;
-      Corners(*rt, d.corners);
-      d.bounds = Bounds(d.corners);
-      d.color = g->color;
-      d.color.a *= st.alpha;
-      if (std::find(dimmed.begin(), dimmed.end(), g) != dimmed.end()) {
-        d.color = {d.color.r * kDisabledTint.r, d.color.g * kDisabledTint.g, d.color.b * kDisabledTint.b,
-                   d.color.a * kDisabledTint.a};
-      }
-      d.clipped = st.clipped;
-      d.clip = st.clip;
-      fn(d);
-    }
-  }
-  for (size_t i = 0; i < obj.children().size(); ++i) Walk(*obj.children()[i], canvas, st, hidden, dimmed, fn);
+Affine WorldOf(const GameObject& obj) {
+  std::vector<const GameObject*> chain;
+  for (const GameObject* o = &obj; o; o = o->parent()) chain.push_back(o);
+  Affine m;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) m = m.Then((*it)->transform);
+  return m;
+}
+
+void CornersOf(const Affine& m, const Rect& r, Vector3 out[4]) {
+  out[0] = m.Apply({r.x, r.y, 0});
+  out[1] = m.Apply({r.x, r.yMax(), 0});
+  out[3] = m.Apply({r.xMax(), r.y, 0});
+  // The map is affine, so the fourth corner closes the parallelogram.
+  out[2] = out[1] + out[3] - out[0];
+}
+
+Color Dim(Color c) {
+  return {c.r * kDisabledTint.r, c.g * kDisabledTint.g, c.b * kDisabledTint.b, c.a * kDisabledTint.a};
 }
 
 }  // namespace
+
+struct UIService::WalkState {
+  Affine parentWorld;
+  float alpha = 1;
+  bool clipped = false;
+  Rect clip;
+  Rect parentRect;  // in the parent's local units
+};
+
+const UIService::Parts& UIService::PartsOf(const GameObject& obj) {
+  Parts& p = parts_[&obj];
+  const auto& comps = obj.components();
+  bool same = p.signature.size() == comps.size();
+  for (size_t i = 0; same && i < comps.size(); ++i) same = p.signature[i] == comps[i].get();
+  if (same) return p;
+  p = Parts{};
+  for (auto& c : comps) {
+    Component* comp = c.get();
+    p.signature.push_back(comp);
+    if (auto* rt = dynamic_cast<RectTransform*>(comp)) {
+      if (!p.rect) p.rect = rt;
+    } else if (auto* g = dynamic_cast<Graphic*>(comp)) {
+      p.drawn.push_back({g, nullptr});
+      if (auto* img = dynamic_cast<Image*>(g); img && !p.image) p.image = img;
+    } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
+      p.drawn.push_back({nullptr, ps});
+    } else if (auto* a = dynamic_cast<Animator*>(comp)) {
+      p.animators.push_back(a);
+    } else if (dynamic_cast<RectMask2D*>(comp)) {
+      p.mask = true;
+    } else if (auto* sr = dynamic_cast<ScrollRect*>(comp)) {
+      p.scrollRects.push_back(sr);
+    } else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
+      p.selectables.push_back(sel);
+      if (auto* t = dynamic_cast<Toggle*>(sel)) p.toggles.push_back(t);
+      if (auto* sl = dynamic_cast<Slider*>(sel)) p.sliders.push_back(sl);
+      if (auto* sb = dynamic_cast<Scrollbar*>(sel)) p.scrollbars.push_back(sb);
+    }
+  }
+  return p;
+}
+
+// The nearest enabled Selectable on the object or above it, as a press handler is found.
+Selectable* UIService::NearestSelectable(GameObject* obj) {
+  for (; obj; obj = obj->parent())
+    for (Selectable* s : PartsOf(*obj).selectables)
+      if (s->enabled()) return s;
+  return nullptr;
+}
+
+ScrollRect* UIService::NearestScrollRect(GameObject* obj) {
+  for (; obj; obj = obj->parent())
+    for (ScrollRect* s : PartsOf(*obj).scrollRects)
+      if (s->isActiveAndEnabled()) return s;
+  return nullptr;
+}
+
+// Visits the drawn graphics and effects at and below `obj`, in drawing order.
+void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
+                     const std::function<void(const UIDrawable&)>& fn) {
+  if (!obj.activeInHierarchy()) return;
+  const Parts& parts = PartsOf(obj);
+  // The object's own rect; one without a RectTransform covers the rect it passes on.
+  Rect own;
+  if (canvas.gameObject() == &obj) {
+    own = canvas.canvasRect();
+  } else if (parts.rect) {
+    own = parts.rect->RectIn(st.parentRect);
+  } else {
+    Vector3 lp = obj.transform.localPosition();
+    own = {st.parentRect.x - lp.x, st.parentRect.y - lp.y, st.parentRect.width, st.parentRect.height};
+  }
+  Affine world = canvas.gameObject() == &obj ? WorldOf(obj) : st.parentWorld.Then(obj.transform);
+  Vector3 corners[4];
+  CornersOf(world, own, corners);
+
+  for (Animator* a : parts.animators)
+    if (a->isActiveAndEnabled()) st.alpha *= a->alpha();
+  if (parts.mask) {
+    Rect r = Bounds(corners);
+    st.clip = st.clipped ? Rect::Intersect(st.clip, r) : r;
+    st.clipped = true;
+  }
+  for (Toggle* t : parts.toggles)
+    if (t->isActiveAndEnabled() && t->graphic && !t->isOn()) hidden_.push_back(t->graphic);
+  for (Selectable* s : parts.selectables) {
+    if (!s->isActiveAndEnabled() || s->interactable) continue;
+    if (const Graphic* g = s->targetGraphic ? s->targetGraphic : parts.image) dimmed_.push_back(g);
+  }
+
+  for (const Parts::Drawn& item : parts.drawn) {
+    Component* comp = item.graphic ? static_cast<Component*>(item.graphic) : item.particles;
+    if (!comp->isActiveAndEnabled()) continue;
+    UIDrawable d;
+    d.canvas = &canvas;
+    d.transform = &obj.transform;
+    d.clipped = st.clipped;
+    d.clip = st.clip;
+    if (Graphic* g = item.graphic) {
+      if (std::find(hidden_.begin(), hidden_.end(), g) != hidden_.end()) continue;
+      d.graphic = g;
+      std::copy(corners, corners + 4, d.corners);
+      d.bounds = Bounds(d.corners);
+      d.color = g->color;
+      d.color.a *= st.alpha;
+      if (std::find(dimmed_.begin(), dimmed_.end(), g) != dimmed_.end()) d.color = Dim(d.color);
+    } else {
+      ParticleSystem* ps = item.particles;
+      if (ps->particles().empty()) continue;
+      d.particles = ps;
+      Vector3 at = world.t;
+      for (auto& corner : d.corners) corner = at;
+      d.bounds = {at.x, at.y, 0, 0};
+      d.color = ps->color;
+      d.color.a *= st.alpha;
+    }
+    fn(d);
+  }
+  st.parentRect = own;
+  st.parentWorld = world;
+  for (size_t i = 0; i < obj.children().size(); ++i) Walk(*obj.children()[i], canvas, st, fn);
+}
 
 // ---------------------------------------------------------------- canvases
 
@@ -139,6 +218,7 @@ std::vector<Canvas*> UIService::SortedRoots() const {
 }
 
 void UIService::OnObjectDestroyed(GameObject& obj) {
+  parts_.erase(&obj);
   std::erase_if(canvases_, [&](Canvas* c) { return c->gameObject() == &obj; });
   if (press_.target && press_.target->gameObject() == &obj) press_.target = nullptr;
   if (press_.scroll && press_.scroll->gameObject() == &obj) {
@@ -149,33 +229,39 @@ void UIService::OnObjectDestroyed(GameObject& obj) {
 
 // ---------------------------------------------------------------- layout
 
-void UIService::LayoutTree(GameObject& obj) {
-  if (auto* rt = obj.GetComponent<RectTransform>()) rt->SyncLocal();
-  for (auto& c : obj.components()) {
-    Component* comp = c.get();
-    if (auto* s = dynamic_cast<Slider*>(comp)) {
-      s->UpdateVisuals();
-    } else if (auto* b = dynamic_cast<Scrollbar*>(comp)) {
-      b->UpdateVisuals();
-    } else if (auto* sr = dynamic_cast<ScrollRect*>(comp); sr && sr->isActiveAndEnabled()) {
-      sr->Sync();
-    }
+void UIService::LayoutTree(GameObject& obj, const Rect& parentRect) {
+  const Parts& parts = PartsOf(obj);
+  Rect own;
+  if (parts.rect) {
+    parts.rect->SyncLocal(parentRect);
+    own = parts.rect->RectIn(parentRect);
+  } else {
+    Vector3 lp = obj.transform.localPosition();
+    own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
   }
-  for (size_t i = 0; i < obj.children().size(); ++i) LayoutTree(*obj.children()[i]);
+  for (Slider* s : parts.sliders) s->UpdateVisuals();
+  for (Scrollbar* b : parts.scrollbars) b->UpdateVisuals();
+  // A scroll view measures its content, which may look the objects' parts up again: copy.
+  std::vector<ScrollRect*> scrolls = parts.scrollRects;
+  for (ScrollRect* sr : scrolls)
+    if (sr->isActiveAndEnabled()) sr->Sync();
+  for (size_t i = 0; i < obj.children().size(); ++i) LayoutTree(*obj.children()[i], own);
 }
 
 void UIService::Layout() {
   for (Canvas* c : SortedRoots()) {
     c->SyncRoot();
+    Rect r = c->canvasRect();
     GameObject& root = *c->gameObject();
-    for (size_t i = 0; i < root.children().size(); ++i) LayoutTree(*root.children()[i]);
+    for (size_t i = 0; i < root.children().size(); ++i) LayoutTree(*root.children()[i], r);
   }
 }
 
 void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn) {
   Layout();
-  std::vector<const Graphic*> hidden, dimmed;
-  for (Canvas* c : SortedRoots()) Walk(*c->gameObject(), *c, WalkState{}, hidden, dimmed, fn);
+  hidden_.clear();
+  dimmed_.clear();
+  for (Canvas* c : SortedRoots()) Walk(*c->gameObject(), *c, WalkState{}, fn);
 }
 
 // ---------------------------------------------------------------- routing
@@ -183,7 +269,7 @@ void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn
 std::vector<const Graphic*> UIService::HitsAt(Vector2 p) {
   std::vector<const Graphic*> hits;
   ForEachDrawable([&](const UIDrawable& d) {
-    if (!d.graphic->raycastTarget) return;
+    if (!d.graphic || !d.graphic->raycastTarget) return;
     if (d.clipped && !d.clip.Contains(p)) return;
     if (QuadContains(d.corners, p)) hits.push_back(d.graphic);
   });
@@ -208,8 +294,10 @@ UIService::Route UIService::RouteAt(Vector2 p) {
 }
 
 void UIService::Fire(Selectable& s) {
-  if (auto* b = dynamic_cast<Button*>(&s)) b->Press();
-  else if (auto* t = dynamic_cast<Toggle*>(&s)) t->Press();
+  if (auto* b = dynamic_cast<Button*>(&s))
+    b->Press();
+  else if (auto* t = dynamic_cast<Toggle*>(&s))
+    t->Press();
 }
 
 void UIService::Follow(Selectable& s, Vector2 p) {
@@ -255,8 +343,7 @@ bool UIService::HandlePointer(const PointerEvent& e) {
       if (!press_.active) return false;
       Press done = press_;
       press_ = {};
-      if (!done.dragging && done.target && done.target->IsInteractable() &&
-          RouteAt(e.position).target == done.target)
+      if (!done.dragging && done.target && done.target->IsInteractable() && RouteAt(e.position).target == done.target)
         Fire(*done.target);
       return true;
     }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/UIRect.h"
@@ -25,8 +26,15 @@
 
 namespace platform {
 
+class Animator;
+class ParticleSystem;
+
+// One thing to draw: a graphic, or a particle effect that lives on an interface object
+// (its particles are local to `transform`).
 struct UIDrawable {
   const Graphic* graphic = nullptr;
+  const ParticleSystem* particles = nullptr;
+  const Transform* transform = nullptr;
   const Canvas* canvas = nullptr;
   Vector3 corners[4];  // as RectTransform::GetWorldCorners: screen pixels
   Rect bounds;         // axis-aligned bounds of the corners
@@ -55,13 +63,13 @@ class UIService : public EngineService {
   // Places every canvas and widget, and keeps the driven widgets (slider fills, scrollbar
   // handles, scroll views) in step with their values.
   void Layout();
-  // Every graphic that is drawn, in drawing order.
+  // Every graphic and particle effect that is drawn, in drawing order.
   void ForEachDrawable(const std::function<void(const UIDrawable&)>& fn);
 
   struct Route {
-    bool taken = false;              // the interface keeps the press from the world
-    Selectable* target = nullptr;    // the interactable widget that holds it, if any
-    ScrollRect* scroll = nullptr;    // the scroll view a drag of it would move
+    bool taken = false;            // the interface keeps the press from the world
+    Selectable* target = nullptr;  // the interactable widget that holds it, if any
+    ScrollRect* scroll = nullptr;  // the scroll view a drag of it would move
   };
   // Where a press at that screen point would go.
   Route RouteAt(Vector2 screenPoint);
@@ -83,8 +91,33 @@ class UIService : public EngineService {
     ScrollRect* scroll = nullptr;
     bool dragging = false;
   };
+  // What the interface needs from an object's components, sorted out once for each set of
+  // components the object has (a type test per component per frame costs more than the
+  // rest of the walk together).
+  struct Parts {
+    std::vector<const Component*> signature;
+    RectTransform* rect = nullptr;
+    Image* image = nullptr;  // the first one
+    bool mask = false;
+    std::vector<Animator*> animators;
+    std::vector<Selectable*> selectables;
+    std::vector<Toggle*> toggles;
+    struct Drawn {
+      Graphic* graphic = nullptr;
+      ParticleSystem* particles = nullptr;
+    };
+    std::vector<Drawn> drawn;  // in component order
+    std::vector<Slider*> sliders;
+    std::vector<Scrollbar*> scrollbars;
+    std::vector<ScrollRect*> scrollRects;
+  };
+  struct WalkState;
+  const Parts& PartsOf(const GameObject& obj);
   std::vector<Canvas*> SortedRoots() const;
-  void LayoutTree(GameObject& obj);
+  void LayoutTree(GameObject& obj, const Rect& parentRect);
+  void Walk(GameObject& obj, const Canvas& canvas, WalkState st, const std::function<void(const UIDrawable&)>& fn);
+  Selectable* NearestSelectable(GameObject* obj);
+  ScrollRect* NearestScrollRect(GameObject* obj);
   // Graphics under the point that take presses, topmost first.
   std::vector<const Graphic*> HitsAt(Vector2 p);
   void Fire(Selectable& s);
@@ -93,6 +126,10 @@ class UIService : public EngineService {
   World& world_;
   std::vector<Canvas*> canvases_;
   Press press_;
+  std::unordered_map<const GameObject*, Parts> parts_;
+  // Filled during one walk: check marks of toggles that are off, graphics of widgets that
+  // are not interactable.
+  std::vector<const Graphic*> hidden_, dimmed_;
 };
 
 }  // namespace platform

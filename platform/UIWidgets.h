@@ -160,7 +160,7 @@ class Slider : public Selectable {
 
 class Scrollbar : public Selectable {
  public:
-  float value = 0;   // 0 to 1: where the handle sits
+  float value = 0;    // 0 to 1: where the handle sits
   float size = 0.2f;  // share of the track the handle covers
   RectTransform* handleRect = nullptr;
 
@@ -176,6 +176,15 @@ class Scrollbar : public Selectable {
 // Its scrollbar follows the content, and setting the scrollbar's value moves the content.
 class ScrollRect : public Component {
  public:
+  ScrollRect() = default;
+  // A copy has the same references and settings, and syncs with its scrollbar afresh.
+  ScrollRect(const ScrollRect& o)
+      : Component(o),
+        content(o.content),
+        viewport(o.viewport),
+        horizontalScrollbar(o.horizontalScrollbar),
+        horizontal(o.horizontal) {}
+
   RectTransform* content = nullptr;
   RectTransform* viewport = nullptr;
   Scrollbar* horizontalScrollbar = nullptr;

@@ -7,7 +7,7 @@
 namespace paddock::scenes {
 
 void BuildGameScene(World& world, const GameContent& content, const Settings& settings) {
-  BuildContext ctx{.world = world, .content = content, .settings = settings, .tracks = {}};
+  BuildContext ctx{world, content, settings};
   BuildTemplates(ctx);
   BuildTracks(ctx);
   BuildMainScreen(ctx);

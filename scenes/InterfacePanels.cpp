@@ -101,21 +101,6 @@ void BuildSettingsPanel(GameObject* canvas, UiManager* ui) {
   MakeCloseButton(body, ui->Setting_pnl);
 }
 
-void BuildPrivacyPanel(GameObject* canvas, UiManager* ui) {
-  GameObject* body = nullptr;
-  ui->Privacy_pnl = MakePanel(canvas, "Privacy_pnl", {920, 900}, "YOUR PRIVACY", &body);
-  MakeText(body, "Message", Place::At({0.5f, 0.62f}, {}, {800, 300}),
-           "Your progress is kept on this device. Ads may use an advertising identifier. "
-           "Read how in our privacy policy and terms.",
-           40);
-  MakeButton(body, "Privacy_btn", Place::At({0.5f, 0.38f}, {-200, 0}, {360, 100}), "PRIVACY",
-             [ui] { ui->Privacy_btn_press(); }, palette::kPanelLight, nullptr, 38);
-  MakeButton(body, "TOs_btn", Place::At({0.5f, 0.38f}, {200, 0}, {360, 100}), "TERMS", [ui] { ui->TOs_btn_press(); },
-             palette::kPanelLight, nullptr, 38);
-  MakeButton(body, "Accept", Place::At({0.5f, 0.14f}, {}, {400, 130}), "ACCEPT",
-             [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
-}
-
 // The hand last of all, so it draws over every panel it points into. It never takes a press.
 void BuildHand(GameObject* canvas, UiManager* ui) {
   GameObject* hand = MakeRect(canvas, "Hand", Place::At({0.5f, 0.5f}, {}, {10, 10}));
@@ -155,7 +140,6 @@ void BuildInterfacePanels(BuildContext& ctx) {
   BuildPricePanel(canvas, ui);
   BuildRateUsPanel(canvas, ui);
   BuildSettingsPanel(canvas, ui);
-  BuildPrivacyPanel(canvas, ui);
   BuildHand(canvas, ui);
 
   BuildAudioManager(ctx.world);

@@ -49,6 +49,22 @@ Button* MakeTrackButton(GameObject* row, int index, const TrackDef& def, UiManag
   return b;
 }
 
+// Under every other panel: it shows on a first start only, when nothing else does.
+void BuildPrivacyPanel(GameObject* canvas, UiManager* ui) {
+  GameObject* body = nullptr;
+  ui->Privacy_pnl = MakePanel(canvas, "Privacy_pnl", {920, 900}, "YOUR PRIVACY", &body);
+  MakeText(body, "Message", Place::At({0.5f, 0.62f}, {}, {800, 300}),
+           "Your progress is kept on this device. Ads may use an advertising identifier. "
+           "Read how in our privacy policy and terms.",
+           40);
+  MakeButton(body, "Privacy_btn", Place::At({0.5f, 0.38f}, {-200, 0}, {360, 100}), "PRIVACY",
+             [ui] { ui->Privacy_btn_press(); }, palette::kPanelLight, nullptr, 38);
+  MakeButton(body, "TOs_btn", Place::At({0.5f, 0.38f}, {200, 0}, {360, 100}), "TERMS", [ui] { ui->TOs_btn_press(); },
+             palette::kPanelLight, nullptr, 38);
+  MakeButton(body, "Accept", Place::At({0.5f, 0.14f}, {}, {400, 130}), "ACCEPT",
+             [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+}
+
 }  // namespace
 
 void BuildMainScreen(BuildContext& ctx) {
@@ -166,6 +182,8 @@ void BuildMainScreen(BuildContext& ctx) {
       MakeSlider(body, "MapRatingSlider", Place::At({0.5f, 0.33f}, {}, {600, 36}), 0, 5);
   MakeButton(body, "Ok", Place::At({0.5f, 0.14f}, {}, {300, 110}), "OK",
              [panel = ui->MapRatingIncreseEffact_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+
+  BuildPrivacyPanel(canvas, ui);
 }
 
 }  // namespace paddock::scenes

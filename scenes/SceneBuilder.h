@@ -16,6 +16,7 @@
 namespace paddock::scenes {
 
 struct BuildContext {
+  BuildContext(World& w, const GameContent& c, const Settings& s) : world(w), content(c), settings(s) {}
   World& world;
   const GameContent& content;
   const Settings& settings;

@@ -4,8 +4,10 @@
 #include "platform/Effects.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
+#include "race/CameraManagment.h"
 #include "race/FinishPoint.h"
 #include "race/HoresController.h"
+#include "race/SceneMovers.h"
 #include "scenes/SceneBuilder.h"
 
 namespace paddock::scenes {
@@ -85,9 +87,17 @@ void BuildCameraRig(GameObject* track, const TrackDef& def, bool shown) {
       view->transform.SetLocalEulerAngles(v.rotation);
     auto* cam = view->AddComponent<Camera>();
     cam->fieldOfView = v.fieldOfView;
-    // The view selection belongs to the camera rig; until it exists, the first view shows.
-    view->SetActive(i == 0);
+    if (v.follow) {
+      auto* follow = view->AddComponent<CameraMoving>();
+      follow->MoveWithObject = v.follow->MoveWithObject;
+      follow->OnliyRotation = v.follow->OnliyRotation;
+      follow->temp = v.follow->temp;
+      follow->Offset = v.follow->Offset;
+    }
+    view->SetActive(false);
   }
+  // Which view shows is the rig's to decide, when it is enabled.
+  rig->AddComponent<CameraManagment>();
   rig->SetActive(shown);
   track->GetComponent<MapManagment>()->Camera = rig;
 }

@@ -1,8 +1,129 @@
-// What the automatic player knows to do here: take every offer, tap bonus coins.
+// What the automatic player knows to do here: tap every bonus coin that flies by, take every
+// boost offer and the one-minute double earning (open the panel, ask once for its video),
+// and leave the welcome-back, reward and investment panels to the panel closer, which
+// collects them.
+#include <map>
+
 #include "app/lib/AutoPlayer.h"
+#include "boosts/Bonus_Coin.h"
+#include "boosts/TimedBoost.h"
+#include "platform/UI.h"
+#include "platform/World.h"
+#include "ui/UiManager.h"
 
 namespace paddock::app {
 
-bool AutoPlayer::ActBoosts() { return false; }
+using namespace ::platform;
+
+namespace {
+
+constexpr std::string_view kWatchVideo = "WatchVideo";
+// The one-minute double earning is on offer all the time; it is tried again only this long
+// after the last try, and only while no double earning runs.
+constexpr double kDoubleEarningRetry = 20;
+
+// What the player remembers of an offer while it stays on screen: an offer it has answered
+// is not opened again, so a panel whose video is not to be had is closed once rather than
+// opened over and over. Anything remembered by another player or from another run is void.
+struct OfferMemory {
+  const AutoPlayer* player = nullptr;
+  const World* world = nullptr;
+  double seenAt = 0;
+  double openedAt = 0;
+  bool opened = false;
+  bool asked = false;
+};
+std::map<const GameObject*, OfferMemory> gOffers;
+
+OfferMemory& Remember(const AutoPlayer& player, const GameObject* obj) {
+  OfferMemory& m = gOffers[obj];
+  World& w = player.world();
+  if (m.player != &player || m.world != &w || m.seenAt > w.time()) m = {&player, &w};
+  m.seenAt = w.time();
+  return m;
+}
+
+bool IsPanel(const GameObject* obj) {
+  const std::string& n = obj->name;
+  return n.ends_with("_pnl") || n.ends_with("_Pnl") || n.ends_with("_panel");
+}
+
+bool AnyPanelShown(const GameObject* canvas) {
+  for (const GameObject* child : canvas->children())
+    if (child->activeInHierarchy() && IsPanel(child)) return true;
+  return false;
+}
+
+Button* ChildButton(GameObject* panel, std::string_view name) {
+  if (!panel) return nullptr;
+  for (Button* b : panel->GetComponentsInChildren<Button>())
+    if (b->gameObject()->name == name) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+bool AutoPlayer::ActBoosts() {
+  UiManager* ui = UiManager::inst;
+  GameObject* canvas = world().Find("Canvas");
+  if (!ui || !canvas) return false;
+
+  GameObject* offers[] = {ui->BootTime, ui->Plus2Hores, ui->TwoXExperience};
+  for (GameObject* offer : offers) {
+    if (!offer) continue;
+    auto* boost = offer->GetComponent<TimedBoost>();
+    // Gone from the screen, or taken (its timer shows): the next showing is a new offer.
+    if (!Shown(offer) || (boost && Shown(boost->Timer)))
+      gOffers.erase(offer);
+    else
+      Remember(*this, offer);
+  }
+
+  // A bonus coin pays only while it flies: tap it first.
+  for (GameObject* child : canvas->children())
+    if (Shown(child) && child->GetComponent<Bonus_Coin>() && Press(child->GetComponent<Button>())) return true;
+
+  // Ask once for the video of a panel opened for an offer.
+  for (GameObject* offer : offers) {
+    auto it = gOffers.find(offer);
+    if (it == gOffers.end()) continue;
+    auto* boost = offer->GetComponent<TimedBoost>();
+    OfferMemory& m = it->second;
+    if (!boost || !m.opened || m.asked || !Shown(boost->ConfirmationPanel())) continue;
+    m.asked = true;
+    if (Press(ChildButton(boost->ConfirmationPanel(), kWatchVideo))) return true;
+  }
+  if (Shown(ui->Reward_pnl)) {
+    OfferMemory& m = Remember(*this, ui->Reward_pnl);
+    if (!m.asked) {
+      m.asked = true;
+      if (Press(ChildButton(ui->Reward_pnl, kWatchVideo))) return true;
+    }
+  } else {
+    gOffers.erase(ui->Reward_pnl);
+  }
+
+  // New offers only when nothing else is open.
+  if (AnyPanelShown(canvas)) return false;
+  for (GameObject* offer : offers) {
+    auto it = gOffers.find(offer);
+    if (it == gOffers.end() || it->second.opened) continue;
+    if (Press(offer->GetComponent<Button>())) {
+      it->second.opened = true;
+      return true;
+    }
+  }
+  if (Button* twoX = ui->TwoX1Min_btn; twoX && Shown(twoX->gameObject())) {
+    const bool earning = ui->Two_x_Earning_slider && ui->Two_x_Earning_slider->value() > 0;
+    OfferMemory& m = Remember(*this, twoX->gameObject());
+    const bool due = !m.opened || world().time() - m.openedAt >= kDoubleEarningRetry;
+    if (!earning && due && Press(twoX)) {
+      m.opened = true;
+      m.openedAt = world().time();
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace paddock::app

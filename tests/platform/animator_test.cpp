@@ -1,10 +1,11 @@
+#include "platform/Animator.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "platform/Animator.h"
 #include "platform/Log.h"
 
 using namespace platform;
@@ -46,7 +47,7 @@ TEST(AnimatorDamping, ApproachesTheTargetWithoutOvershoot) {
   };
   const Case cases[] = {
       {0, 1, 0.1f, kFrame}, {1, -1, 0.1f, kFrame}, {0, 1, 0.1f, 0.25f},  // a long frame
-      {0, 5, 0.5f, kFrame}, {0, 1, 0, kFrame},                             // no damping time
+      {0, 5, 0.5f, kFrame}, {0, 1, 0, kFrame},                           // no damping time
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.start << " -> " << c.target << " damp " << c.dampTime << " dt " << c.frame);

@@ -1,6 +1,7 @@
+#include "platform/Device.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/Device.h"
 #include "platform/Log.h"
 #include "platform/MemoryPrefStore.h"
 #include "platform/World.h"

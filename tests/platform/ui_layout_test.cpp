@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/Camera.h"
 #include "platform/UI.h"
 
 using namespace platform;
@@ -53,8 +54,8 @@ TEST(CanvasScalerTest, BlendsWidthAndHeightInLogSpace) {
     float scale;
   };
   const Case cases[] = {
-      {1080, 1920, 0, 1},       {540, 960, 0, 0.5f},   {540, 960, 1, 0.5f},
-      {1080, 2400, 0, 1},       {1080, 2400, 1, 1.25f}, {2160, 1920, 0.5f, std::sqrt(2.0f)},
+      {1080, 1920, 0, 1}, {540, 960, 0, 0.5f},    {540, 960, 1, 0.5f},
+      {1080, 2400, 0, 1}, {1080, 2400, 1, 1.25f}, {2160, 1920, 0.5f, std::sqrt(2.0f)},
       {1080, 1920, 7, 1},  // the match factor is clamped
       {0, 1920, 0, 1},     // a window with no size keeps scale 1 instead of 0
   };
@@ -139,6 +140,23 @@ TEST_F(UILayout, AScreenResizeKeepsGamePositionsAsOffsetsFromTheAnchors) {
   EXPECT_NEAR(corner->transform().position().y, 10, 1e-3f);
 }
 
+// The tutorial hand: it takes a button's world position in its Update.
+class FollowTarget : public Component {
+ public:
+  Transform* target = nullptr;
+  void Update() override { transform().SetPosition(target->position()); }
+};
+
+TEST_F(UILayout, WidgetsArePlacedBeforeTheFirstUpdateReadsThem) {
+  RectTransform* button = Box("UpdateLevel_btn", canvasObj, {{1, 0}, {1, 0}, {1, 0}, {-40, 40}, {200, 100}});
+  RectTransform* hand = Box("Hand", canvasObj, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {50, 50}});
+  hand->gameObject()->AddComponent<FollowTarget>()->target = &button->transform();
+  world.Tick(kFrame);
+  Vector3 p = hand->transform().position();
+  EXPECT_NEAR(p.x, 1040, 1e-3f);
+  EXPECT_NEAR(p.y, 40, 1e-3f);
+}
+
 TEST_F(UILayout, AClonePlacedRightAfterInstantiateStaysWhereItWasPut) {
   // The floating coin label: a template elsewhere under the canvas, cloned under the canvas
   // and moved to a screen point in the same step.
@@ -184,6 +202,44 @@ TEST_F(UILayout, ScreenPointToCanvasLocalAndBackIsTheSamePoint) {
   ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, {360, 640}, nullptr, local));
   EXPECT_NEAR(local.x, 0, 1e-3f);
   EXPECT_NEAR(local.y, 0, 1e-3f);
+}
+
+// The floating coin label's placement: a world point to the screen with the main camera,
+// then to the canvas and back to the canvas's world space.
+TEST_F(UILayout, AWorldPointInFrontOfTheCameraLandsOnTheCanvasCentre) {
+  world.SetScreenSize(540, 960);
+  GameObject* camObj = world.CreateObject("Main Camera");
+  camObj->transform.SetPosition({4, 12, -20});
+  camObj->transform.SetEulerAngles({30, 15, 0});
+  auto* cam = camObj->AddComponent<Camera>();
+  auto* canvasRect = canvasObj->AddComponent<RectTransform>();
+  RectTransform* label = Box("EarningCoins", canvasObj, {{.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {80, 30}});
+
+  auto worldToUISpace = [&](Vector3 worldPos) {
+    Vector3 s = cam->WorldToScreenPoint(worldPos);
+    Vector2 local;
+    EXPECT_TRUE(
+        RectTransformUtility::ScreenPointToLocalPointInRectangle(*canvasRect, {s.x, s.y}, canvas->worldCamera, local));
+    return std::pair{local, canvasRect->transform().TransformPoint({local.x, local.y, 0})};
+  };
+  for (Camera* worldCamera : {static_cast<Camera*>(nullptr), cam}) {
+    SCOPED_TRACE(worldCamera ? "camera canvas" : "overlay canvas");
+    canvas->worldCamera = worldCamera;
+    Transform& t = camObj->transform;
+    auto [local, onCanvas] = worldToUISpace(t.position() + t.forward() * 30);
+    EXPECT_NEAR(local.x, 0, 1e-2f);
+    EXPECT_NEAR(local.y, 0, 1e-2f);
+    EXPECT_NEAR(onCanvas.x, 270, 1e-2f);
+    EXPECT_NEAR(onCanvas.y, 480, 1e-2f);
+
+    Vector3 aside = t.TransformPoint({3, -2, 25});
+    Vector3 s = cam->WorldToScreenPoint(aside);
+    label->transform().SetPosition(worldToUISpace(aside).second);
+    world.Tick(kFrame);
+    Vector2 c = label->ScreenRect().center();
+    EXPECT_NEAR(c.x, s.x, 1e-2f);
+    EXPECT_NEAR(c.y, s.y, 1e-2f);
+  }
 }
 
 TEST_F(UILayout, ARotatedOrCollapsedRectConvertsPointsExactly) {

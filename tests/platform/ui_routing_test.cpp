@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Animator.h"
+#include "platform/Effects.h"
 #include "platform/UI.h"
 
 using namespace platform;
@@ -60,7 +61,7 @@ class UIRouting : public ::testing::Test {
   std::vector<std::string> DrawOrder() {
     std::vector<std::string> names;
     world.Service<UIService>().ForEachDrawable(
-        [&](const UIDrawable& d) { names.push_back(d.graphic->gameObject()->name); });
+        [&](const UIDrawable& d) { names.push_back(d.transform->gameObject->name); });
     return names;
   }
 
@@ -308,6 +309,24 @@ TEST_F(UIScrolling, ButtonsScrolledOutOfTheWindowCannotBePressed) {
   bar->value = 1;
   world.Tick(kFrame);
   EXPECT_TRUE(ui.Click(*t5));
+}
+
+TEST_F(UIRouting, EffectsAndPlainObjectsDrawInTreeOrder) {
+  Button* b = MakeButton("TwoX1Min_btn", canvasObj, {0, 0});
+  GameObject* fx = world.CreateObject("TwoX1Min_PS", b->gameObject());
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  MakeButton("badge", b->gameObject(), {0, 60}, {40, 40});
+  // A graphic on an object with no rect of its own covers its parent's rect.
+  GameObject* plain = world.CreateObject("shade", canvasObj);
+  plain->AddComponent<Image>()->raycastTarget = false;
+  EXPECT_EQ(DrawOrder(), (Names{"TwoX1Min_btn", "TwoX1Min_PS", "badge", "shade"}));
+  ps->Stop();
+  EXPECT_EQ(DrawOrder(), (Names{"TwoX1Min_btn", "badge", "shade"}));
+
+  // A backdrop on the canvas itself fills the screen and keeps presses from the world.
+  canvasObj->AddComponent<Image>();
+  Tap({5, 5});
+  EXPECT_TRUE(tap->taps.empty());
 }
 
 TEST_F(UIRouting, AnimatorAlphaAndDisabledWidgetsChangeTheDrawnColour) {

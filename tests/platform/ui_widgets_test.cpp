@@ -26,10 +26,9 @@ TEST_F(SliderTest, ValueIsAlwaysClampedToTheRange) {
     float min, max, set, expected;
   };
   const Case cases[] = {
-      {0, 100, 50, 50},   {0, 100, -5, 0},  {0, 100, 250, 100},
-      {10, 20, 15, 15},   {10, 20, 5, 10},  {10, 20, 25, 20},
-      {5, 5, 7, 5},       // an empty range holds one value
-      {20, 10, 15, 20},   // a minimum above the maximum wins
+      {0, 100, 50, 50}, {0, 100, -5, 0},  {0, 100, 250, 100}, {10, 20, 15, 15},
+      {10, 20, 5, 10},  {10, 20, 25, 20}, {5, 5, 7, 5},  // an empty range holds one value
+      {20, 10, 15, 20},                                  // a minimum above the maximum wins
       {20, 10, 30, 20},
   };
   for (const Case& c : cases) {
@@ -109,7 +108,10 @@ TEST(UIEventTest, HandlersMayChangeTheListWhileItRuns) {
   EXPECT_EQ(a, 1);
   EXPECT_EQ(b, 0);
   e.RemoveAllListeners();
-  e.AddListener([&] { e.RemoveAllListeners(); ++a; });
+  e.AddListener([&] {
+    e.RemoveAllListeners();
+    ++a;
+  });
   e.AddListener([&] { ++b; });
   e.Invoke();  // the first handler clears the list: the second no longer runs
   EXPECT_EQ(a, 2);

@@ -169,16 +169,17 @@ TEST(Instantiate, HiddenTemplateGivesHiddenCopyThatHasNotStarted) {
 TEST(Destroy, ObjectStaysFindableUntilTheEndOfTheFrame) {
   World world;
   struct SelfDestroyer : Component {
-    bool sawItself = false;
+    bool* sawItself = nullptr;
     void Update() override {
       world().Destroy(gameObject());
-      sawItself = world().Find("victim") != nullptr;
+      *sawItself = world().Find("victim") != nullptr;
     }
   };
   GameObject* victim = world.CreateObject("victim");
-  auto* d = victim->AddComponent<SelfDestroyer>();
+  bool sawItself = false;
+  victim->AddComponent<SelfDestroyer>()->sawItself = &sawItself;
   world.Tick(kFrame);
-  EXPECT_TRUE(d->sawItself);
+  EXPECT_TRUE(sawItself);
   EXPECT_EQ(world.Find("victim"), nullptr);
 }
 

@@ -4,12 +4,12 @@
 #include "race/FinishPoint.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class FinishTest : public GameFixture {
  protected:
-  FinishPoint* Finish(int t) { return track(t).gameObject()->GetComponentInChildren<FinishPoint>(); }
+  FinishPoint* Finish(int t) { return track(t).gameObject()->GetComponentInChildren<FinishPoint>(true); }
   // Something entering the line: an object with a collider and a tag.
   Collider& Visitor(const std::string& tag) {
     GameObject* obj = world->CreateObject("visitor");
@@ -38,7 +38,7 @@ TEST_F(FinishTest, CrossingsPayTwiceTheValueAndAdvanceTheCurrentTrack) {
   };
   StartGame();
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.tag << " current=" << c.current << " 2x=" << c.doubleXp << " divisor="
+    SCOPED_TRACE(testing::Message() << c.tag << " current=" << c.current << " 2x=" << c.doubleXp << " divisor="
                                     << c.divisor << " stage=" << c.stage);
     track(0).mapData.HoresEarnCoin() = 10;
     track(1).mapData.HoresEarnCoin() = 10;
@@ -123,4 +123,4 @@ TEST_F(FinishTest, OfferDrawNeverHidesAShownOffer) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

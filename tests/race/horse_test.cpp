@@ -3,7 +3,7 @@
 #include "platform/Navigation.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class HorseTest : public GameFixture {
@@ -18,7 +18,7 @@ class HorseTest : public GameFixture {
 
 TEST_F(HorseTest, NewHorseStartsFastAndSlowsAfterTwoOrThreeSeconds) {
   for (uint64_t seed = 1; seed <= 6; ++seed) {
-    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
     store.DeleteAll();
     StartGame(seed);
     HoresController& h = First();
@@ -145,7 +145,7 @@ TEST_F(HorseTest, MoveTurnsTowardsTheTarget) {
       {{4, 0, 0}, 1, 0, kPi / 2},      {{0.5f, 0, 0}, 2.5f, 0, kPi / 2 * 2.5f},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.move.x << "," << c.move.z << " speed " << c.speed);
+    SCOPED_TRACE(testing::Message() << c.move.x << "," << c.move.z << " speed " << c.speed);
     h.transform().SetRotation(Quaternion::identity());
     h.Move(c.move, c.speed);
     EXPECT_NEAR(h.m_ForwardAmount, c.forward, 1e-5f);
@@ -154,4 +154,4 @@ TEST_F(HorseTest, MoveTurnsTowardsTheTarget) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

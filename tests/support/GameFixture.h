@@ -9,6 +9,7 @@
 
 #include "core/GameManager.h"
 #include "platform/MemoryPrefStore.h"
+#include "platform/UI.h"
 #include "platform/World.h"
 #include "race/HoresController.h"
 #include "scenes/Content.h"
@@ -16,7 +17,7 @@
 #include "tracks/MapManagment.h"
 #include "ui/UiManager.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 
 using namespace ::platform;
 
@@ -36,7 +37,7 @@ inline scenes::TrackDef SquareTrack(std::string name, float x, int unlockLevel, 
   t.Starting_After_Level_Increse_LevelUpdateIncreseValue = 3;
   t.Starting_LevelValueIncreseValue = 6;
   t.waypoints = {{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}, {10, 0, -10}};
-  t.spawn = {{-10, 0, -12}, {0, 0, 0}};
+  t.spawn = {{-10, 0, -16}, {0, 0, 0}};
   t.finish = {{-10, 0, 0}, {8, 2, 1}};
   for (int i = 0; i < 5; ++i) t.cameraViews.push_back({.position = {0, 30, -30}, .lookAt = scenes::Vector3{0, 0, 0}});
   t.megaHorses = {{.Name = "Thunder", .MegaHores_ic = "thunder", .Horse_pb = "Big_horse", .UnloackValue = 3, .GiftCoins = 500},
@@ -95,4 +96,4 @@ class GameFixture : public ::testing::Test {
   MapManagment& track(int i = 0) { return *GameManager::inst->AllMapList[static_cast<size_t>(i)]; }
 };
 
-}  // namespace paddock::testing
+}  // namespace paddock::test

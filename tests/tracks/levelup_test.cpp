@@ -1,7 +1,6 @@
-#include "platform/UI.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class LevelUpTest : public GameFixture {};
@@ -20,7 +19,7 @@ TEST_F(LevelUpTest, WorkedTableOfANewTrack) {
   };
   int done = 0;
   for (const Row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << "level-up " << r.levelUp);
+    SCOPED_TRACE(testing::Message() << "level-up " << r.levelUp);
     while (done < r.levelUp - 1) {
       GameManager::TotalCoins() = 1'000'000;
       track().LevelUp();
@@ -111,4 +110,4 @@ TEST_F(LevelUpTest, AmountsSaturateInsteadOfWrapping) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

@@ -2,7 +2,7 @@
 #include "support/GameFixture.h"
 #include "tracks/SaveDataOnPause.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 TEST(VectorText, WritesTwoDecimalsAndReadsBothForms) {
@@ -92,7 +92,7 @@ TEST_F(RestartTest, EveryRegularHorseComesBackWhereItWas) {
   ASSERT_EQ(again.mapData.AllHoresList.size(), before.size()) << "the temporary horse does not come back";
   EXPECT_EQ(again.mapData.TotalHores(), 7);
   for (size_t i = 0; i < before.size(); ++i) {
-    SCOPED_TRACE(::testing::Message() << "horse " << i);
+    SCOPED_TRACE(testing::Message() << "horse " << i);
     HoresController* h = again.mapData.AllHoresList[i];
     EXPECT_FALSE(h->TempHores);
     EXPECT_TRUE(Approximately(h->transform().position(), before[i].pos, 0.011f));
@@ -143,4 +143,4 @@ TEST_F(RestartTest, FirstRunOwnsOnlyTheFirstTrack) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

@@ -4,7 +4,7 @@
 #include "support/GameFixture.h"
 #include "ui/LevelUp_pnl.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class LevelUpPanelTest : public GameFixture {
@@ -165,4 +165,4 @@ TEST_F(LevelUpPanelTest, TutorialStageTwoHidesTheHandThenMovesOnWhenClosed) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

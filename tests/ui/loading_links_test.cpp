@@ -6,7 +6,7 @@
 #include "ui/GetDataFromeJson.h"
 #include "ui/LoadingScene.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class LoadingTest : public GameFixture {
@@ -143,4 +143,4 @@ TEST_F(LinksTest, UpdateWithNoStoredLinkOpensNothing) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

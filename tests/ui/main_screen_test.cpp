@@ -2,7 +2,7 @@
 #include "platform/UI.h"
 #include "support/GameFixture.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class MainScreenTest : public GameFixture {
@@ -158,4 +158,4 @@ TEST_F(MainScreenTest, StartKeepsTheScreenAwakeAndShowsTheHandOnlyAtStageZero) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

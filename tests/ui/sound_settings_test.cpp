@@ -6,7 +6,7 @@
 #include "ui/GameSounds.h"
 #include "ui/Setting.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class SoundSettingsTest : public GameFixture {
@@ -160,4 +160,4 @@ TEST(GameSoundsTest, SoundsAreAudibleAndStayInRange) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

@@ -5,7 +5,7 @@
 #include "support/GameFixture.h"
 #include "ui/Track.h"
 
-namespace paddock::testing {
+namespace paddock::test {
 namespace {
 
 class TrackSelectionTest : public GameFixture {
@@ -136,4 +136,4 @@ TEST_F(TrackSelectionTest, ATapOnTheGroundReachesTheTrack) {
 }
 
 }  // namespace
-}  // namespace paddock::testing
+}  // namespace paddock::test

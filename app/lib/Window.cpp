@@ -1,0 +1,483 @@
+// Sections: scenery of a track; horse bodies; GameView; the window loop.
+#include "app/lib/Window.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "app/lib/Session.h"
+#include "core/GameManager.h"
+#include "platform/Animator.h"
+#include "platform/Camera.h"
+#include "platform/Device.h"
+#include "platform/Effects.h"
+#include "platform/Log.h"
+#include "platform/sdl/Input.h"
+#include "platform/sdl/Mixer.h"
+#include "race/HoresController.h"
+#include "tracks/MapManagment.h"
+#include "ui/UiManager.h"
+
+namespace paddock::app {
+
+using platform::Color;
+using platform::GameObject;
+using platform::Quaternion;
+using platform::Vector2;
+using platform::Vector3;
+using platform::sdl::Layer;
+using platform::sdl::Mesh;
+using platform::sdl::Mix;
+using platform::sdl::Shade;
+
+namespace {
+
+// ---------------------------------------------------------------- scenery of a track
+
+constexpr float kTrackSpacingHalf = 30;  // tracks stand 60 apart: each owns a strip of field
+constexpr float kFieldHalfLength = 110;
+constexpr float kRailOffset = 0.5f;      // beyond the lane's edge
+constexpr float kMaxPiece = 2.5f;        // longest ribbon piece: keeps triangles small on screen
+// Particle effects are authored in interface units; in the world 25 of them make a metre.
+constexpr float kEffectUnitsPerMetre = 25;
+
+constexpr Color kRailWhite{0.96f, 0.96f, 0.94f};
+constexpr Color kPostGrey{0.82f, 0.82f, 0.8f};
+constexpr Color kFinishRed{0.86f, 0.16f, 0.16f};
+constexpr Color kGateGreen{0.13f, 0.52f, 0.3f};
+constexpr Color kTrunk{0.45f, 0.3f, 0.18f};
+constexpr Color kPine{0.16f, 0.42f, 0.22f};
+
+Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
+
+// The point beside waypoint i at `side` metres to the left of the running direction, with
+// the corner mitred so that both neighbouring pieces meet.
+Vector3 Beside(const std::vector<Vector3>& pts, size_t i, float side) {
+  const size_t n = pts.size();
+  const Vector3 prev = Flat(pts[(i + n - 1) % n]), cur = Flat(pts[i]), next = Flat(pts[(i + 1) % n]);
+  const Vector3 d0 = (cur - prev).normalized(), d1 = (next - cur).normalized();
+  const Vector3 n0{-d0.z, 0, d0.x}, n1{-d1.z, 0, d1.x};
+  Vector3 m = (n0 + n1).normalized();
+  if (m == Vector3::zero()) m = n1;
+  const float c = std::max(0.35f, Vector3::Dot(m, n1));
+  return cur + m * (side / c);
+}
+
+// A band along the closed course between two side offsets, cut into short pieces.
+void AddBand(Mesh& mesh, const std::vector<Vector3>& pts, float sideA, float sideB, float y, Color c, Color alt) {
+  int piece = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const size_t j = (i + 1) % pts.size();
+    const Vector3 a0 = Beside(pts, i, sideA), b0 = Beside(pts, i, sideB);
+    const Vector3 a1 = Beside(pts, j, sideA), b1 = Beside(pts, j, sideB);
+    const float len = std::max(Vector3::Distance(a0, a1), Vector3::Distance(b0, b1));
+    const int pieces = std::max(1, static_cast<int>(std::ceil(len / kMaxPiece)));
+    for (int k = 0; k < pieces; ++k) {
+      float t0 = static_cast<float>(k) / pieces, t1 = static_cast<float>(k + 1) / pieces;
+      Vector3 p0 = Vector3::Lerp(a0, a1, t0), p1 = Vector3::Lerp(a0, a1, t1);
+      Vector3 q0 = Vector3::Lerp(b0, b1, t0), q1 = Vector3::Lerp(b0, b1, t1);
+      p0.y = p1.y = q0.y = q1.y = y;
+      mesh.AddQuad(p0, p1, q1, q0, (piece++ % 2) ? alt : c, Vector3::up());
+    }
+  }
+}
+
+// A white fence along the course: posts, and two rails between them.
+void AddFence(Mesh& mesh, const std::vector<Vector3>& pts, float side) {
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const Vector3 a = Beside(pts, i, side), b = Beside(pts, (i + 1) % pts.size(), side);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(Vector3::Distance(a, b) / kMaxPiece)));
+    const Vector3 out = Vector3{-(b - a).z, 0, (b - a).x}.normalized() * (side > 0 ? 1.0f : -1.0f);
+    for (int k = 0; k < pieces; ++k) {
+      Vector3 p = Vector3::Lerp(a, b, static_cast<float>(k) / pieces);
+      Vector3 q = Vector3::Lerp(a, b, static_cast<float>(k + 1) / pieces);
+      mesh.AddBox(p + Vector3{0, 0.55f, 0}, {0.14f, 1.1f, 0.14f}, Quaternion::identity(), kPostGrey);
+      for (float y : {0.45f, 0.9f})
+        mesh.AddQuad(p + Vector3{0, y, 0}, q + Vector3{0, y, 0}, q + Vector3{0, y + 0.14f, 0}, p + Vector3{0, y + 0.14f, 0},
+                     kRailWhite, out, true);
+    }
+  }
+}
+
+void AddFinish(Mesh& mesh, const scenes::FinishDef& f) {
+  const float x0 = f.center.x - f.size.x * 0.5f, z0 = f.center.z - f.size.z * 0.5f;
+  const int nx = std::max(2, static_cast<int>(std::lround(f.size.x / 0.5f)));
+  const int nz = std::max(2, static_cast<int>(std::lround(f.size.z / 0.5f)));
+  const float dx = f.size.x / nx, dz = f.size.z / nz;
+  mesh.layer = Layer::Marking;
+  for (int iz = 0; iz < nz; ++iz)
+    for (int ix = 0; ix < nx; ++ix) {
+      Color c = (ix + iz) % 2 ? Color{0.1f, 0.1f, 0.1f} : Color{0.97f, 0.97f, 0.97f};
+      float x = x0 + ix * dx, z = z0 + iz * dz;
+      mesh.AddQuad({x, 0.04f, z}, {x + dx, 0.04f, z}, {x + dx, 0.04f, z + dz}, {x, 0.04f, z + dz}, c, Vector3::up());
+    }
+  mesh.layer = Layer::Solid;
+  const float half = f.size.x * 0.5f + 0.3f;
+  for (float s : {-1.0f, 1.0f})
+    mesh.AddBox({f.center.x + s * half, 1.7f, f.center.z}, {0.3f, 3.4f, 0.3f}, Quaternion::identity(), kRailWhite);
+  mesh.AddBox({f.center.x, 3.35f, f.center.z}, {half * 2 + 0.3f, 0.75f, 0.16f}, Quaternion::identity(), kFinishRed,
+              true);
+  mesh.AddBox({f.center.x, 2.88f, f.center.z}, {half * 2 + 0.3f, 0.18f, 0.18f}, Quaternion::identity(), kRailWhite,
+              true);
+}
+
+void AddGate(Mesh& mesh, const scenes::PoseDef& spawn) {
+  const Quaternion r = Quaternion::Euler(spawn.rotation);
+  const Vector3 p = spawn.position;
+  for (float s : {-1.0f, 1.0f})
+    mesh.AddBox(p + r * Vector3{s * 1.25f, 1.15f, 0}, {0.25f, 2.3f, 0.25f}, r, kRailWhite);
+  mesh.AddBox(p + r * Vector3{0, 2.4f, 0}, {2.9f, 0.35f, 0.5f}, r, kGateGreen, true);
+}
+
+void AddTree(Mesh& mesh, Vector3 base, float height, Color crown) {
+  mesh.AddBox(base + Vector3{0, height * 0.15f, 0}, {0.35f, height * 0.3f, 0.35f}, Quaternion::identity(), kTrunk);
+  const int sides = 6;
+  const float r = height * 0.32f;
+  const Vector3 apex = base + Vector3{0, height, 0};
+  for (int i = 0; i < sides; ++i) {
+    float a0 = 2 * platform::kPi * i / sides, a1 = 2 * platform::kPi * (i + 1) / sides;
+    Vector3 p0 = base + Vector3{std::cos(a0) * r, height * 0.25f, std::sin(a0) * r};
+    Vector3 p1 = base + Vector3{std::cos(a1) * r, height * 0.25f, std::sin(a1) * r};
+    Vector3 mid = (p0 + p1) * 0.5f;
+    Vector3 out = Flat(mid - base).normalized() + Vector3{0, 0.6f, 0};
+    mesh.AddTriangle(p0, p1, apex, (i % 2) ? crown : Shade(crown, 1.1f), out);
+  }
+}
+
+Mesh BuildTrackMesh(const scenes::TrackDef& def, int trackIndex) {
+  Mesh m;
+  const Color ground = def.groundColor;
+  const Color field = Mix(Shade(ground, 0.82f), Color{0.3f, 0.5f, 0.25f}, 0.15f);
+  m.layer = Layer::Field;
+  m.AddGroundRect({-kTrackSpacingHalf, -kFieldHalfLength}, {kTrackSpacingHalf, kFieldHalfLength}, -0.02f, 10, field,
+                  Shade(field, 0.96f));
+  m.layer = Layer::Ground;
+  const Vector2 g = def.groundSize * 0.5f;
+  m.AddGroundRect({-g.x - 0.6f, -g.y - 0.6f}, {g.x + 0.6f, g.y + 0.6f}, 0, 8, Shade(ground, 0.7f), Shade(ground, 0.7f));
+  m.AddGroundRect({-g.x, -g.y}, {g.x, g.y}, 0, 4, ground, Shade(ground, 0.92f));
+
+  // The lane is as wide as the finish line laid across it.
+  const float half = std::max(1.0f, def.finish.size.x * 0.5f);
+  m.layer = Layer::Course;
+  AddBand(m, def.waypoints, -half, half, 0.01f, def.courseColor, Shade(def.courseColor, 0.96f));
+  m.layer = Layer::Marking;
+  const Color line{0.97f, 0.95f, 0.9f};
+  AddBand(m, def.waypoints, half - 0.28f, half - 0.12f, 0.02f, line, line);
+  AddBand(m, def.waypoints, -half + 0.12f, -half + 0.28f, 0.02f, line, line);
+  m.layer = Layer::Solid;
+  AddFence(m, def.waypoints, half + kRailOffset);
+  AddFence(m, def.waypoints, -half - kRailOffset);
+  AddFinish(m, def.finish);
+  AddGate(m, def.spawn);
+
+  // Trees on the field around the turf, placed the same way in every run.
+  uint32_t seed = 2654435761u * static_cast<uint32_t>(trackIndex + 1);
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const Color crown = Mix(kPine, ground, 0.2f);
+  for (int placed = 0, tries = 0; placed < 18 && tries < 200; ++tries) {
+    Vector3 p{(next() * 2 - 1) * (kTrackSpacingHalf - 2), 0, (next() * 2 - 1) * (kFieldHalfLength * 0.55f)};
+    if (std::fabs(p.x) < g.x + 2.5f && std::fabs(p.z) < g.y + 2.5f) continue;
+    AddTree(m, p, 3 + next() * 3, crown);
+    ++placed;
+  }
+  return m;
+}
+
+// ---------------------------------------------------------------- horse bodies
+
+struct HorseShape {
+  float w, h, l;
+  float legLength() const { return h * 0.5f; }
+};
+
+HorseShape ShapeOf(const scenes::HorseTemplateDef& t) { return {t.bodySize.x, t.bodySize.y, t.bodySize.z}; }
+
+Color ManeOf(Color body) {
+  const float luminance = 0.3f * body.r + 0.59f * body.g + 0.11f * body.b;
+  return luminance < 0.2f ? Mix(body, Color{1, 1, 1}, 0.22f) : Shade(body, 0.45f);
+}
+
+// A saddle cloth in a colour of its own per tag, so the kinds stand apart at a glance.
+Color ClothOf(const std::string& tag) {
+  static constexpr Color kCloths[] = {{0.85f, 0.2f, 0.2f}, {0.2f, 0.45f, 0.9f}, {0.95f, 0.8f, 0.15f},
+                                      {0.6f, 0.3f, 0.85f}, {0.2f, 0.75f, 0.5f}};
+  uint32_t h = 2166136261u;
+  for (char c : tag) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return kCloths[h % std::size(kCloths)];
+}
+
+Mesh BuildBody(const scenes::HorseTemplateDef& t) {
+  Mesh m;
+  const HorseShape s = ShapeOf(t);
+  const Color coat = t.bodyColor, mane = ManeOf(coat);
+  const float leg = s.legLength();
+  m.AddBox({0, leg + 0.17f * s.h, 0}, {s.w, 0.34f * s.h, 0.78f * s.l}, Quaternion::identity(), coat, true);
+  const Quaternion neckTilt = Quaternion::Euler(35, 0, 0);
+  m.AddBox({0, 0.92f * s.h, 0.36f * s.l}, {0.34f * s.w, 0.42f * s.h, 0.22f * s.l}, neckTilt, coat, true);
+  m.AddBox({0, 0.98f * s.h, 0.3f * s.l}, {0.14f * s.w, 0.44f * s.h, 0.1f * s.l}, neckTilt, mane);
+  m.AddBox({0, 1.07f * s.h, 0.5f * s.l}, {0.34f * s.w, 0.22f * s.h, 0.36f * s.l}, Quaternion::Euler(20, 0, 0), coat,
+           true);
+  for (float x : {-0.09f, 0.09f})
+    m.AddBox({x * s.w * 2, 1.2f * s.h, 0.42f * s.l}, {0.06f, 0.12f * s.h, 0.06f}, Quaternion::identity(), coat);
+  m.AddHangingBox({0, 0.78f * s.h, -0.39f * s.l}, {0.14f * s.w, 0.5f * s.h, 0.12f * s.w}, Quaternion::Euler(30, 0, 0),
+                  mane);
+  m.AddBox({0, leg + 0.345f * s.h, -0.02f * s.l}, {s.w * 1.04f, 0.04f * s.h, 0.3f * s.l}, Quaternion::identity(),
+           ClothOf(t.tag), true);
+  return m;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- GameView
+
+GameView::GameView(platform::sdl::Video& video, const scenes::GameContent& content)
+    : video_(video), content_(content), text_(video.renderer()), ui_(video.renderer(), text_) {}
+
+const scenes::HorseTemplateDef& GameView::TemplateFor(const std::string& tag) const {
+  auto it = content_.horseTemplates.find(tag);
+  if (it != content_.horseTemplates.end()) return it->second;
+  static const scenes::HorseTemplateDef kPlain{};
+  return content_.horseTemplates.empty() ? kPlain : content_.horseTemplates.begin()->second;
+}
+
+const Mesh& GameView::BodyFor(const std::string& tag) {
+  auto it = bodies_.find(tag);
+  if (it != bodies_.end()) return it->second;
+  return bodies_.emplace(tag, BuildBody(TemplateFor(tag))).first->second;
+}
+
+void GameView::SyncScenery(platform::World&) {
+  GameManager* gm = GameManager::inst;
+  std::vector<const GameObject*> roots;
+  if (gm)
+    for (MapManagment* m : gm->AllMapList) roots.push_back(m ? m->gameObject() : nullptr);
+  if (roots == trackRoots_) return;
+  trackRoots_ = roots;
+  tracks_.clear();
+  strides_.clear();
+  if (!gm) return;
+  for (size_t i = 0; i < gm->AllMapList.size(); ++i) {
+    MapManagment* m = gm->AllMapList[i];
+    if (!m) continue;
+    // Tracks are built from the content in row order, each named after its definition.
+    const scenes::TrackDef* def = nullptr;
+    for (const scenes::TrackDef& d : content_.tracks)
+      if (d.objectName == m->gameObject()->name) def = &d;
+    if (!def && i < content_.tracks.size()) def = &content_.tracks[i];
+    if (!def) continue;
+    TrackScenery t;
+    t.root = m->gameObject();
+    t.track = m;
+    t.def = def;
+    t.mesh = BuildTrackMesh(*def, static_cast<int>(i));
+    t.radius = std::hypot(kTrackSpacingHalf, kFieldHalfLength);
+    tracks_.push_back(std::move(t));
+  }
+}
+
+void GameView::Advance(platform::World& world, float dt) {
+  SyncScenery(world);
+  ++frame_;
+  for (const TrackScenery& t : tracks_) {
+    if (!t.root->activeInHierarchy()) continue;
+    const auto& horses = t.track->mapData.AllHoresList;
+    for (size_t i = 0; i < horses.size(); ++i) {
+      const HoresController* h = horses[i];
+      if (!h || !h->gameObject()) continue;
+      auto [it, fresh] = strides_.try_emplace(h->gameObject());
+      // New horses start their stride at different points, the same way in every run.
+      if (fresh) it->second.phase = static_cast<float>(i) * 1.37f;
+      it->second.seenFrame = frame_;
+      float forward = 0;
+      if (auto* a = h->GetComponent<platform::Animator>()) forward = a->GetFloat("Forward");
+      it->second.phase = std::fmod(it->second.phase + dt * 2 * platform::kPi * 1.6f * std::max(0.0f, forward),
+                                   2 * platform::kPi);
+    }
+  }
+  if (frame_ % 120 == 0)
+    std::erase_if(strides_, [this](const auto& kv) { return frame_ - kv.second.seenFrame > 120; });
+}
+
+void GameView::DrawSky() {
+  const int h = video_.height(), w = video_.width();
+  platform::sdl::Painter p(video_.renderer());
+  const Color top{0.38f, 0.62f, 0.92f}, horizon = world_.lighting.haze;
+  const int bands = 12;
+  for (int i = 0; i < bands; ++i) {
+    float y0 = static_cast<float>(h) * i / bands, y1 = static_cast<float>(h) * (i + 1) / bands;
+    p.FillScreenRect(0, y0, static_cast<float>(w), y1 - y0, Mix(top, horizon, static_cast<float>(i) / (bands - 1)));
+  }
+}
+
+void GameView::DrawHorse(const GameObject& horse, float phase) {
+  const scenes::HorseTemplateDef& t = TemplateFor(horse.tag);
+  const HorseShape s = ShapeOf(t);
+  const Vector3 pos = horse.transform.position();
+  const Vector3 scale = horse.transform.lossyScale();
+  const float size = std::max({s.w, s.h, s.l}) * std::max({scale.x, scale.y, scale.z});
+  if (!world_.Visible(pos + Vector3{0, s.h * 0.5f, 0}, size)) return;
+  float forward = 0, turn = 0;
+  if (auto* a = horse.GetComponent<platform::Animator>()) {
+    forward = a->GetFloat("Forward");
+    turn = a->GetFloat("Turn");
+  }
+  const float amp = platform::mathf::Clamp01(forward);
+  // A little lean into the turn, and the body rising with each stride.
+  const Quaternion rot = horse.transform.rotation() * Quaternion::Euler(0, 0, -std::clamp(turn, -1.0f, 1.0f) * 6);
+  const Vector3 bob{0, std::fabs(std::sin(phase)) * 0.05f * s.h * amp, 0};
+  world_.Draw(BodyFor(horse.tag), pos + bob, rot, scale);
+  legs_.Clear();
+  const float swing = 38 * amp;
+  const Color legColor = Shade(t.bodyColor, 0.85f);
+  const float leg = s.legLength();
+  const struct {
+    float x, z, offset;
+  } kLegs[] = {{-1, 1, 0}, {1, -1, 0}, {1, 1, platform::kPi}, {-1, -1, platform::kPi}};
+  for (const auto& l : kLegs) {
+    const float a = swing * std::sin(phase + l.offset);
+    legs_.AddHangingBox({l.x * 0.3f * s.w, leg + 0.05f, l.z * 0.3f * s.l}, {0.16f * s.w + 0.04f, leg + 0.05f, 0.15f},
+                        Quaternion::Euler(a, 0, 0), legColor);
+  }
+  world_.Draw(legs_, pos + bob, rot, scale);
+  ++stats_.horsesDrawn;
+}
+
+void GameView::DrawTracks(platform::World& world) {
+  (void)world;
+  for (const TrackScenery& t : tracks_) {
+    if (!t.root->activeInHierarchy()) continue;
+    const Vector3 origin = t.root->transform.position();
+    if (!world_.Visible(origin, t.radius)) continue;
+    world_.Draw(t.mesh, origin, t.root->transform.rotation());
+    for (const HoresController* h : t.track->mapData.AllHoresList) {
+      if (!h || !h->gameObject() || !h->gameObject()->activeInHierarchy()) continue;
+      auto it = strides_.find(h->gameObject());
+      DrawHorse(*h->gameObject(), it == strides_.end() ? 0 : it->second.phase);
+    }
+    // Effects under the track (the finish line's sparkles).
+    for (const platform::ParticleSystem* ps : t.root->GetComponentsInChildren<platform::ParticleSystem>()) {
+      const platform::Transform& tr = ps->gameObject()->transform;
+      const Vector3 at = tr.position();
+      for (const platform::Particle& p : ps->particles()) {
+        const float life = p.life();
+        if (life <= 0) continue;
+        world_.DrawSparkle(at + tr.rotation() * (p.position * (1 / kEffectUnitsPerMetre)),
+                           ps->size / kEffectUnitsPerMetre * (0.4f + 0.6f * life), ps->color);
+      }
+    }
+  }
+}
+
+void GameView::Draw(platform::World& world) {
+  SyncScenery(world);
+  stats_ = {};
+  DrawSky();
+  if (platform::Camera* cam = platform::Camera::MainOf(world)) {
+    platform::sdl::View v;
+    v.position = cam->transform().position();
+    v.rotation = cam->transform().rotation();
+    v.fieldOfView = cam->fieldOfView;
+    v.nearClip = std::max(0.05f, cam->nearClipPlane);
+    v.farClip = cam->farClipPlane;
+    v.width = video_.width();
+    v.height = video_.height();
+    world_.Begin(v);
+    DrawTracks(world);
+    stats_.worldTriangles = world_.queuedTriangles();
+    world_.Flush(video_.renderer());
+  }
+  ui_.Draw(world, video_.height());
+  stats_.interfaceItems = ui_.drawnLastFrame();
+  text_.EndFrame();
+}
+
+// ---------------------------------------------------------------- the window loop
+
+int RunWindow(const Options& options) {
+  std::string error;
+  platform::sdl::WindowOptions wo;
+  auto video = platform::sdl::Video::OpenWindow(wo, error);
+  if (!video) {
+    std::fprintf(stderr,
+                 "paddock: cannot open a window (%s).\n"
+                 "Without a display, run the game with `paddock --headless --seconds N`, or give it a virtual "
+                 "display: `xvfb-run -a paddock`.\n",
+                 error.c_str());
+    return 1;
+  }
+  SessionConfig config = SessionConfigFrom(options);
+  config.screenWidth = video->width();
+  config.screenHeight = video->height();
+  Session session(config);
+  platform::World& world = session.world();
+
+  if (auto mixer = platform::sdl::SdlAudioBackend::Open(error))
+    world.Service<platform::AudioService>().SetBackend(std::move(mixer));
+  else
+    platform::Debug::Log("Sound is off: " + error);
+  platform::SystemDeviceBackend device;
+  platform::DeviceBackend* previousDevice = platform::SetDeviceBackend(&device);
+
+  GameView view(*video, session.content());
+  if (!view.ok()) {
+    std::fprintf(stderr, "paddock: %s\n", view.error().c_str());
+    platform::SetDeviceBackend(previousDevice);
+    return 1;
+  }
+  platform::sdl::Input input;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  auto last = start;
+  std::vector<double> work;  // milliseconds of each frame's work, without the wait
+  bool running = true;
+  while (running) {
+    platform::sdl::InputResult in = input.Poll(world, *video);
+    if (in.quit) break;
+    if (in.resized) world.SetScreenSize(video->width(), video->height());
+    if (in.escape && UiManager::inst && UiManager::inst->Setting_pnl) UiManager::inst->Setting_pnl->SetActive(true);
+    auto now = Clock::now();
+    const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+    last = now;
+    if (input.minimised()) {
+      // Paused, as a phone pauses a game in the background: no frames until it is back.
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      last = Clock::now();
+      continue;
+    }
+    session.Step(dt);
+    if (world.quitting()) break;
+    video->KeepAwake(platform::Application::keepAwake());
+    view.Advance(world, dt);
+    view.Draw(world);
+    work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+    video->Present();
+    if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds)
+      running = false;
+    // Without vsync, pace the frames to the game's target rate.
+    const int fps = platform::Application::targetFrameRate();
+    if (!video->vsync() && fps > 0) {
+      const auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      std::this_thread::sleep_until(due);
+    }
+  }
+  session.Quit();
+  platform::SetDeviceBackend(previousDevice);
+  if (!work.empty()) {
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> sorted = work;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double w : work) sum += w;
+    std::fprintf(stderr, "window: %zu frames in %.1f s (%.1f fps), %s renderer; frame work %.2f ms mean, %.2f ms at the 99th percentile\n",
+                 work.size(), seconds, work.size() / seconds, video->rendererName().c_str(), sum / work.size(),
+                 sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)]);
+  }
+  return 0;
+}
+
+}  // namespace paddock::app

@@ -1,0 +1,91 @@
+// The game in a window, and the picture of the game that the window and the screenshot
+// share.
+//
+// GameView turns the running game into a picture: the shown tracks built from their content
+// as low-poly scenery (field, turf, lane, rails, finish line, starting gate, trees), the
+// horses as shaded bodies in the colour of their template with legs that stride with the
+// animator's "Forward", world effects as sparkles, all through the main camera; then the
+// whole interface on top. It reads the game and never changes it.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/lib/Options.h"
+#include "platform/World.h"
+#include "platform/sdl/Mesh.h"
+#include "platform/sdl/TextCache.h"
+#include "platform/sdl/UiRenderer.h"
+#include "platform/sdl/Video.h"
+#include "platform/sdl/WorldRenderer.h"
+#include "scenes/Content.h"
+
+namespace paddock {
+class MapManagment;
+}
+
+namespace paddock::app {
+
+struct FrameStats {
+  size_t worldTriangles = 0;
+  size_t interfaceItems = 0;
+  int horsesDrawn = 0;
+};
+
+class GameView {
+ public:
+  GameView(platform::sdl::Video& video, const scenes::GameContent& content);
+
+  // Fails when the font cannot be opened; the message says what to install.
+  bool ok() const { return text_.ok(); }
+  const std::string& error() const { return text_.error(); }
+
+  // Once a frame, drawn or not, with the frame time: keeps the horses striding.
+  void Advance(platform::World& world, float dt);
+  // Draws the frame into the video target (the caller presents or saves it).
+  void Draw(platform::World& world);
+
+  const FrameStats& stats() const { return stats_; }
+  platform::sdl::WorldRenderer& worldRenderer() { return world_; }
+
+ private:
+  struct TrackScenery {
+    const platform::GameObject* root = nullptr;
+    const MapManagment* track = nullptr;
+    const scenes::TrackDef* def = nullptr;
+    platform::sdl::Mesh mesh;
+    float radius = 0;
+  };
+  struct Stride {
+    float phase = 0;
+    uint64_t seenFrame = 0;
+  };
+  void SyncScenery(platform::World& world);
+  void DrawSky();
+  void DrawTracks(platform::World& world);
+  void DrawHorse(const platform::GameObject& horse, float stridePhase);
+  const platform::sdl::Mesh& BodyFor(const std::string& tag);
+  const scenes::HorseTemplateDef& TemplateFor(const std::string& tag) const;
+
+  platform::sdl::Video& video_;
+  const scenes::GameContent& content_;
+  platform::sdl::TextCache text_;
+  platform::sdl::WorldRenderer world_;
+  platform::sdl::UiRenderer ui_;
+  std::vector<TrackScenery> tracks_;
+  std::vector<const platform::GameObject*> trackRoots_;
+  std::map<std::string, platform::sdl::Mesh> bodies_;
+  std::unordered_map<const platform::GameObject*, Stride> strides_;
+  platform::sdl::Mesh legs_;
+  uint64_t frame_ = 0;
+  FrameStats stats_;
+};
+
+// `paddock` with no mode: opens the window and plays until it is closed (or, with
+// --seconds, for that long). Exit code 1 when no window can be opened.
+int RunWindow(const Options& options);
+
+}  // namespace paddock::app

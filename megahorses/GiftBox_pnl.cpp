@@ -1,0 +1,95 @@
+#include "megahorses/GiftBox_pnl.h"
+
+#include <string>
+
+#include "core/GameManager.h"
+#include "megahorses/MagaHores.h"
+#include "platform/UI.h"
+#include "tracks/MapManagment.h"
+#include "ui/UiManager.h"
+
+namespace paddock {
+
+namespace {
+constexpr const char* kPartsText = "Parts: +1";
+constexpr const char* kMessageText =
+    "CONTAIN 1 MEGA MACHINE PARTS. IF A PART OF THE RECEIVED MACHINE IS CAUGHT, IT WILL BE AUTOMATICALLY REDEEMED "
+    "FOR COINS";
+constexpr const char* kLogColorOpen = "<color=yellow>";
+constexpr const char* kLogColorClose = "</color>";
+
+void ShowHand(bool shown) {
+  if (UiManager* ui = UiManager::inst)
+    if (ui->Hand) ui->Hand->SetActive(shown);
+}
+
+std::string PartsText(const MagaHores& mega) {
+  return std::to_string(mega.CurrantValue()) + "/" + std::to_string(mega.UnloackValue);
+}
+}  // namespace
+
+void GiftBox_pnl::OnEnable() {
+  if (Parts_txt) Parts_txt->text = kPartsText;
+  if (msg_txt) msg_txt->text = kMessageText;
+  if (GameManager::GameTutorial() == 3) {
+    GameManager::GameTutorial() = 4;
+    ShowHand(true);
+  }
+}
+
+MagaHores* GiftBox_pnl::NextPartReceiver() {
+  GameManager* gm = GameManager::inst;
+  if (!gm) return nullptr;
+  const size_t trackCount = gm->AllMapList.size();
+  for (size_t k = 0; k < trackCount; ++k) {
+    for (MapManagment* track : gm->AllMapList) {
+      MapData& d = track->mapData;
+      if (d.ThisIslocked() || k >= d.MagaHoresList.size()) continue;
+      MagaHores& candidate = d.MagaHoresList[k];
+      if (candidate.CurrantValue() < candidate.UnloackValue) return &candidate;
+    }
+  }
+  return nullptr;
+}
+
+void GiftBox_pnl::Opan_btn_press() {
+  if (GameManager::GiftBoxCounter() >= 1) {
+    // The box is spent before its content is known: a box that finds nothing to fill is
+    // still used up.
+    GameManager::GiftBoxCounter() -= 1;
+    if (MagaHores* mega = NextPartReceiver()) {
+      mega->CurrantValue() += 1;
+      Debug::Log(std::string(kLogColorOpen) + mega->Name + kLogColorClose);
+      if (megaHores_Pnl) {
+        megaHores_Pnl->Fill(*mega);
+        megaHores_Pnl->gameObject()->SetActive(true);
+      }
+      gameObject()->SetActive(false);
+      return;
+    }
+  }
+  if (GameManager::GameTutorial() == 4) ShowHand(false);
+}
+
+void MegaHores_pnl::OnEnable() {
+  if (GameManager::GameTutorial() == 4) {
+    GameManager::GameTutorial() = 5;
+    ShowHand(true);
+  }
+}
+
+void MegaHores_pnl::OnDisable() {
+  if (GameManager::GameTutorial() == 5) ShowHand(false);
+}
+
+void MegaHores_pnl::Fill(const MagaHores& mega) {
+  if (Hores_ic) Hores_ic->sprite = Sprite::Named(mega.MegaHores_ic);
+  if (Value_txt) Value_txt->text = PartsText(mega);
+  if (Value_slider) {
+    // The range first, so the new count is not clamped to the previous maximum.
+    Value_slider->SetMaxValue(static_cast<float>(mega.UnloackValue));
+    Value_slider->SetValue(static_cast<float>(mega.CurrantValue()));
+  }
+}
+
+}  // namespace paddock

@@ -1,0 +1,53 @@
+// Sound through SDL2_mixer, behind the engine's AudioBackend.
+//
+// The game's view of what plays (isPlaying, time) is kept exactly as the null mixer keeps
+// it, advanced by the frame time; the mixer only makes it audible. So the game behaves the
+// same with a sound card, without one, and in tests. When no audio device opens, Open
+// returns null and the caller stays with the null mixer: silence, never an abort.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/Audio.h"
+
+struct Mix_Chunk;
+
+namespace platform::sdl {
+
+class SdlAudioBackend final : public AudioBackend {
+ public:
+  static std::unique_ptr<SdlAudioBackend> Open(std::string& error);
+  ~SdlAudioBackend() override;
+
+  void Play(AudioSource& source) override;
+  void Stop(AudioSource& source) override;
+  bool IsPlaying(const AudioSource& source) const override { return voices_.count(&source) != 0; }
+  float Time(const AudioSource& source) const override;
+  void Advance(float dt) override;
+
+  int frequency() const { return frequency_; }
+
+ private:
+  SdlAudioBackend() = default;
+  Mix_Chunk* ChunkFor(const AudioClip& clip);
+
+  struct Voice {
+    float time = 0;
+    float duration = 0;
+    bool loop = false;
+    int channel = -1;
+  };
+  struct CachedChunk {
+    Mix_Chunk* chunk = nullptr;
+    size_t sampleCount = 0;
+  };
+  std::unordered_map<const AudioSource*, Voice> voices_;
+  std::unordered_map<const AudioClip*, CachedChunk> chunks_;
+  int frequency_ = 0;
+  int channels_ = 2;
+  bool ownsAudio_ = false;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,162 @@
+#include "platform/sdl/TextCache.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr int kMinPixelSize = 4;
+constexpr int kMaxPixelSize = 400;
+constexpr uint64_t kForgetAfterFrames = 300;
+
+std::string FindFont(const char* file) {
+  std::vector<std::string> dirs;
+  if (const char* env = std::getenv("PADDOCK_FONT_DIR"); env && *env) dirs.emplace_back(env);
+  dirs.insert(dirs.end(), {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu", "/usr/share/fonts/TTF",
+                           "/usr/local/share/fonts"});
+  std::error_code ec;
+  for (const std::string& d : dirs) {
+    std::filesystem::path p = std::filesystem::path(d) / file;
+    if (std::filesystem::exists(p, ec)) return p.string();
+  }
+  return {};
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+}  // namespace
+
+TextCache::TextCache(SDL_Renderer* renderer) : renderer_(renderer) {
+  if (!TTF_WasInit()) {
+    if (TTF_Init() != 0) {
+      error_ = TTF_GetError();
+      return;
+    }
+    ttfStarted_ = true;
+  }
+  regularPath_ = FindFont("DejaVuSans.ttf");
+  boldPath_ = FindFont("DejaVuSans-Bold.ttf");
+  if (boldPath_.empty()) boldPath_ = regularPath_;
+  if (regularPath_.empty()) {
+    error_ = "DejaVuSans.ttf not found (install fonts-dejavu-core, or set PADDOCK_FONT_DIR)";
+    return;
+  }
+  regular_ = FontFor(24, false);
+  if (!regular_) error_ = "cannot open " + regularPath_ + ": " + TTF_GetError();
+}
+
+TextCache::~TextCache() {
+  for (auto& [key, e] : entries_) SDL_DestroyTexture(e.texture);
+  for (auto& [key, f] : fonts_) TTF_CloseFont(f);
+  if (ttfStarted_) TTF_Quit();
+}
+
+TTF_Font* TextCache::FontFor(int pixelSize, bool bold) {
+  pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
+  auto key = std::make_pair(pixelSize, bold);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont((bold ? boldPath_ : regularPath_).c_str(), pixelSize);
+  // Measured and drawn with the same hinting, so a label never outgrows what was measured.
+  if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+  fonts_[key] = f;
+  return f;
+}
+
+int TextCache::LineWidth(TTF_Font* font, const std::string& line) {
+  int w = 0, h = 0;
+  if (line.empty() || TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return 0;
+  return w;
+}
+
+TextLayout TextCache::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
+  TextLayout best;
+  pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
+  const int smallest = std::max(kMinPixelSize, pixelSize / 2);
+  for (int size = pixelSize;; size = std::max(smallest, size * 9 / 10)) {
+    TTF_Font* font = FontFor(size, bold);
+    if (!font) return best;
+    TextLayout l;
+    l.pixelSize = size;
+    const int skip = TTF_FontLineSkip(font);
+    // Break at spaces to the box width; a word wider than the box stands on its own line.
+    std::vector<std::string> lines;
+    std::istringstream paragraphs(text);
+    std::string paragraph;
+    while (std::getline(paragraphs, paragraph, '\n')) {
+      std::string current;
+      for (const std::string& w : Words(paragraph)) {
+        std::string candidate = current.empty() ? w : current + " " + w;
+        if (!current.empty() && LineWidth(font, candidate) > boxWidth) {
+          lines.push_back(current);
+          current = w;
+        } else {
+          current = candidate;
+        }
+      }
+      lines.push_back(current);
+    }
+    if (lines.empty()) lines.push_back({});
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (i) l.lines += '\n';
+      l.lines += lines[i];
+      l.width = std::max(l.width, LineWidth(font, lines[i]));
+    }
+    l.lineCount = static_cast<int>(lines.size());
+    l.height = skip * l.lineCount;
+    best = l;
+    const bool fits = l.width <= boxWidth && (l.height <= boxHeight || l.lineCount == 1);
+    if (fits || size == smallest) return best;
+  }
+}
+
+SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
+  if (layout.lines.empty() || layout.pixelSize <= 0) return nullptr;
+  auto key = std::make_tuple(layout.lines, layout.pixelSize, bold, align);
+  auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.texture;
+  }
+  TTF_Font* font = FontFor(layout.pixelSize, bold);
+  if (!font) return nullptr;
+  TTF_SetFontWrappedAlign(font, align);
+  const SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* s = layout.lineCount > 1 ? TTF_RenderUTF8_Blended_Wrapped(font, layout.lines.c_str(), white, 0)
+                                        : TTF_RenderUTF8_Blended(font, layout.lines.c_str(), white);
+  if (!s) return nullptr;
+  SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+  SDL_FreeSurface(s);
+  if (!t) return nullptr;
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+  entries_[key] = {t, frame_};
+  return t;
+}
+
+void TextCache::EndFrame() {
+  ++frame_;
+  if (frame_ % 60 != 0) return;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame_ - it->second.lastUsed > kForgetAfterFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = entries_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace platform::sdl

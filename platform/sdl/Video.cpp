@@ -1,0 +1,165 @@
+#include "platform/sdl/Video.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+namespace platform::sdl {
+
+namespace {
+
+bool WantsSoftware(const WindowOptions& options) {
+  if (options.software) return true;
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver && std::strcmp(driver, "software") == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::string& error) {
+  const bool software = WantsSoftware(options);
+  // Under X11 the software renderer otherwise presents through OpenGL: ten times slower
+  // than the shared-memory path.
+  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!options.driver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.driver.c_str());
+  const int rc = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  if (!options.driver.empty()) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  if (rc != 0) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Video> v(new Video());
+  v->ownsVideo_ = true;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  v->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags);
+  if (!v->window_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(v->window_, 180, 320);
+  if (!software) {
+    v->renderer_ = SDL_CreateRenderer(v->window_, -1,
+                                      SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    v->vsync_ = v->renderer_ && options.vsync;
+  }
+  if (!v->renderer_) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_SOFTWARE);
+    v->software_ = true;
+    v->vsync_ = false;
+  }
+  if (!v->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(v->renderer_, &info) == 0) v->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  v->RefreshSize();
+  return v;
+}
+
+std::unique_ptr<Video> Video::OpenOffscreen(int width, int height, std::string& error) {
+  std::unique_ptr<Video> v(new Video());
+  // ARGB8888 takes the software renderer's fast blending path and keeps destination alpha
+  // opaque; other formats blend generically.
+  v->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!v->surface_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  v->renderer_ = SDL_CreateSoftwareRenderer(v->surface_);
+  if (!v->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  v->software_ = true;
+  v->width_ = width;
+  v->height_ = height;
+  return v;
+}
+
+Video::~Video() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (surface_) SDL_FreeSurface(surface_);
+  if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::string Video::rendererName() const {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) != 0) return "unknown";
+  return info.name;
+}
+
+bool Video::RefreshSize() {
+  if (!window_) return false;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) SDL_GetWindowSize(window_, &w, &h);
+  int pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &pw, &ph);
+  pointScaleX_ = pw > 0 ? static_cast<float>(w) / pw : 1;
+  pointScaleY_ = ph > 0 ? static_cast<float>(h) / ph : 1;
+  bool changed = w != width_ || h != height_;
+  width_ = w;
+  height_ = h;
+  return changed;
+}
+
+void Video::Present() {
+  if (window_) SDL_RenderPresent(renderer_);
+}
+
+void Video::KeepAwake(bool on) {
+  if (!window_ || on == keepAwake_) return;
+  keepAwake_ = on;
+  if (on)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
+}
+
+Picture Video::ReadPixels() const {
+  Picture p;
+  p.width = width_;
+  p.height = height_;
+  p.pixels.assign(static_cast<size_t>(width_) * height_, 0);
+  if (surface_) {
+    SDL_LockSurface(surface_);
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(&p.pixels[static_cast<size_t>(y) * width_], static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                  static_cast<size_t>(width_) * 4);
+    SDL_UnlockSurface(surface_);
+  } else {
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, p.pixels.data(), width_ * 4);
+  }
+  return p;
+}
+
+bool Video::SavePng(const std::string& path, std::string& error) const {
+  if (surface_) {
+    if (IMG_SavePNG(surface_, path.c_str()) == 0) return true;
+    error = IMG_GetError();
+    return false;
+  }
+  return SavePicturePng(ReadPixels(), path, error);
+}
+
+bool SavePicturePng(const Picture& picture, const std::string& path, std::string& error) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(picture.pixels.data()), picture.width,
+                                                      picture.height, 32, picture.width * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!s) {
+    error = SDL_GetError();
+    return false;
+  }
+  int rc = IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) {
+    error = IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,84 @@
+// End-to-end runs of the shipped content through the real program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace {
+
+struct RunResult {
+  int exitCode;
+  std::string out;
+};
+
+RunResult Paddock(const std::string& args) {
+  std::string cmd = std::string(PADDOCK_BINARY) + " " + args + " 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  int status = pclose(p);
+  return {WEXITSTATUS(status), out};
+}
+
+class HeadlessRun : public testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("paddock-headless-" + std::to_string(::getpid()) + "-" +
+                               testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { std::filesystem::remove_all(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  nlohmann::json Report(double seconds, const std::string& extra = "") {
+    RunResult r = Paddock("--headless --seconds " + std::to_string(seconds) + " --report json --data-dir " + dir.string() +
+                    " " + extra);
+    EXPECT_EQ(r.exitCode, 0);
+    return nlohmann::json::parse(r.out);
+  }
+};
+
+void ExpectStableInvariants(const nlohmann::json& report) {
+  EXPECT_GE(report["TotalCoins"].get<int64_t>(), 0);
+  for (const auto& t : report["tracks"]) {
+    SCOPED_TRACE(t["MapName"].get<std::string>());
+    if (t["owned"].get<bool>()) {
+      EXPECT_EQ(t["TotalHores"], t["horses"]) << "every counted horse runs";
+    }
+  }
+}
+
+TEST_F(HeadlessRun, GreedyPlayerEarnsAndLevelsTheFirstTrack) {
+  auto report = Report(600, "--autoplay greedy");
+  ASSERT_FALSE(report["tracks"].empty());
+  const auto& first = report["tracks"][0];
+  EXPECT_TRUE(first["owned"].get<bool>());
+  for (const auto& t : report["tracks"]) {
+    if (t["current"].get<bool>()) {
+      EXPECT_TRUE(t["owned"].get<bool>()) << "the player plays on a track it owns";
+    }
+  }
+  EXPECT_GT(first["CurrantLevel"].get<int>(), 1);
+  EXPECT_GE(report["GameTutorial"].get<int>(), 1) << "the first lap moved the tutorial on";
+  ExpectStableInvariants(report);
+}
+
+TEST_F(HeadlessRun, ARestartBringsBackEveryHorse) {
+  auto first = Report(300, "--autoplay greedy");
+  auto second = Report(30, "--autoplay idle");
+  for (size_t i = 0; i < first["tracks"].size(); ++i) {
+    if (!first["tracks"][i]["owned"].get<bool>()) continue;
+    EXPECT_EQ(second["tracks"][i]["horses"], first["tracks"][i]["horses"]);
+  }
+  ExpectStableInvariants(second);
+}
+
+TEST(HeadlessArgs, BadArgumentsAndContentExitWithTwo) {
+  EXPECT_EQ(Paddock("--headless").exitCode, 2) << "--seconds is required";
+  EXPECT_EQ(Paddock("--headless --seconds ten").exitCode, 2);
+  EXPECT_EQ(Paddock("--headless --seconds 1 --content /nonexistent").exitCode, 2);
+  EXPECT_EQ(Paddock("--headless --seconds 1 --now yesterday --data-dir /tmp/paddock-never").exitCode, 2);
+  EXPECT_EQ(Paddock("--help").exitCode, 0);
+}
+
+}  // namespace
