@@ -164,7 +164,7 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
   }
 
   LogToString capture(err);
-  SqlitePrefStore store(path, {.backgroundCheckpoint = false});
+  SqlitePrefStore store(path, {.background = false});
   if (!store.durable()) {
     err += "prefs: the save " + path + " cannot be used\n";
     return 1;
