@@ -484,7 +484,8 @@ void SqlitePrefStore::ReportKeeper() {
       error = keeperError_;
     }
     ReportFailure(error);
-  } else if (failing_ && !keeperFailing_.load(std::memory_order_acquire)) {
+  }
+  if (failing_ && !keeperFailing_.load(std::memory_order_acquire)) {
     failing_ = false;
     lastFailure_.clear();
     Debug::Log("the save is written again; nothing was lost");
