@@ -116,8 +116,9 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
       openSeq_ = appliedSeq_.load();
       StartKeeper();
     } else {
-      // Still saved, only with each frame's transaction on the main thread.
-      Debug::LogError("the redo log of the save cannot be used (" + redoProblem + "); frames are committed directly");
+      // Still saved, only with each frame's transaction on the calling thread.
+      Debug::LogError("the redo log of the save cannot be used (" + redoProblem +
+                      "); changes are committed directly, and a running game's own values win over them");
     }
   }
 }
