@@ -2,10 +2,11 @@
 // a box, running round six tracks that carry six static triggers each (a finish line and five
 // small zones), and 10,000 navigation agents.
 //
-// BM_MoveHorses is the cost of moving the horses alone; BM_TriggerStep adds one physics step to
-// it, so the difference of the two is what the contacts cost.
+// BM_TriggerStep times the physics step alone; BM_TriggerStepCold the same after the caches were
+// flushed, the worst case. The machine's load moves the times; the x_positions ratio less so.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -73,26 +74,48 @@ struct Stable {
   }
 };
 
-void BM_MoveHorses(benchmark::State& state) {
-  Stable s(static_cast<int>(state.range(0)));
-  for (auto _ : state) s.Move(0.02f);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_MoveHorses)->Arg(10000)->Unit(benchmark::kMicrosecond);
-
-void BM_TriggerStep(benchmark::State& state) {
+// Moves the horses with the clock stopped, then times one physics step. With `cold`, the caches
+// are flushed first: the horses then come from memory, as after a frame of other work.
+// "x_positions" compares the step with the least any step must do, measured in the same
+// iterations: read every horse's world position once.
+void TriggerStep(benchmark::State& state, bool cold) {
+  using Clock = std::chrono::steady_clock;
   Stable s(static_cast<int>(state.range(0)));
   PhysicsService& physics = s.world->Service<PhysicsService>();
+  std::vector<char> flush(64u << 20);
+  auto evict = [&] {
+    if (cold)
+      for (size_t i = 0; i < flush.size(); i += 64) flush[i] = static_cast<char>(flush[i] + 1);
+  };
+  double stepTime = 0, baseTime = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     s.Move(0.02f);
+    evict();
+    auto t0 = Clock::now();
+    Vector3 sum;
+    for (GameObject* h : s.horses) sum += h->transform.position();
+    benchmark::DoNotOptimize(sum);
+    baseTime += std::chrono::duration<double>(Clock::now() - t0).count();
+    s.Move(0);
+    evict();
+    state.ResumeTiming();
+    auto t1 = Clock::now();
     physics.FixedStep(0.02f);
+    stepTime += std::chrono::duration<double>(Clock::now() - t1).count();
   }
+  benchmark::DoNotOptimize(flush.data());
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["entries/step"] =
       benchmark::Counter(static_cast<double>(s.entries) / static_cast<double>(state.iterations()));
   state.counters["contacts"] = static_cast<double>(physics.contactCount());
+  state.counters["x_positions"] = stepTime / baseTime;
 }
+
+void BM_TriggerStep(benchmark::State& state) { TriggerStep(state, false); }
+void BM_TriggerStepCold(benchmark::State& state) { TriggerStep(state, true); }
 BENCHMARK(BM_TriggerStep)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TriggerStepCold)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_AgentStep(benchmark::State& state) {
   World world;

@@ -6,7 +6,7 @@
 
 namespace paddock {
 
-Bonus_Coin::Bonus_Coin() { BindCall("Destroy", &Bonus_Coin::Destroy); }
+Bonus_Coin::Bonus_Coin() { BindCall(kDestroy, &Bonus_Coin::Destroy); }
 
 void Bonus_Coin::Awake() {
   if (auto* button = GetComponent<Button>()) button->onClick.AddListener([this] { Bonus_Coin_press(); });

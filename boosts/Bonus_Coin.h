@@ -24,6 +24,8 @@ class Bonus_Coin : public Component {
   // The flight animation is chosen by this animator parameter, 1 to 5.
   static constexpr const char* kNoOfAnim = "NoOfAnim";
   static constexpr int kFlightCount = 5;
+  // The animation event that ends a flight.
+  static constexpr const char* kDestroy = "Destroy";
 };
 
 }  // namespace paddock

@@ -42,7 +42,8 @@ void SendToObject(GameObject* obj, F&& notice) {
 struct PhysicsService::Impl {
   struct Slot {
     Collider* collider = nullptr;
-    Rigidbody* body = nullptr;  // always a live body: kept up to date as bodies come and go
+    GameObject* object = nullptr;  // the collider's, kept here to spare a visit to the collider
+    Rigidbody* body = nullptr;     // always a live body: kept up to date as bodies come and go
     uint32_t serial = 0;
     uint32_t generation = 0;   // bumped when the slot is freed, so old references fail
     uint32_t triggerStep = 0;  // the step in which it was put in the trigger grid
@@ -103,9 +104,9 @@ struct PhysicsService::Impl {
   void PlaceStatics();
   void PlaceTriggers();
   void IntegrateBodies(float dt);
-  void FindTriggerContacts(int slot);
+  void FindTriggerContacts(int slot, const Shape& shape);
   void FindStaticContacts(int slot);
-  void Consider(int self, int other);
+  void Consider(int self, const Shape& selfShape, int other);
 };
 
 PhysicsService::PhysicsService(World& world) : world_(world), impl_(std::make_unique<Impl>()) {}
@@ -172,6 +173,7 @@ void PhysicsService::Register(Collider& c) {
   }
   Impl::Slot& s = m.at(slot);
   s.collider = &c;
+  s.object = c.gameObject();
   s.serial = c.serial_;
   s.triggerStep = s.staticStep = 0;
   m.SetBody(s, FindBody(c.gameObject()));
@@ -185,6 +187,7 @@ void PhysicsService::Unregister(Collider& c) {
   uint32_t serial = s.serial;
   m.SetBody(s, nullptr);
   s.collider = nullptr;
+  s.object = nullptr;
   ++s.generation;
   m.freeSlots.push_back(c.slot_);
   c.slot_ = -1;
@@ -255,12 +258,25 @@ void PhysicsService::FixedStep(float dt) {
   m.movingTriggers.clear();
   bool newTrigger = false, newStatic = false;
   const size_t count = m.slots.size();
+  Shape local;
   for (size_t i = 0; i < count; ++i) {
     Impl::Slot& s = m.slots[i];
     if (!s.collider) continue;
     int slot = static_cast<int>(i);
-    ComputeShape(*s.collider, m.shapes[i]);
     bool trigger = s.collider->isTrigger;
+    bool kinematic = s.body && s.body->isKinematic;
+    if (kinematic && !trigger) {
+      // A kinematic horse is only looked up, never looked for: its shape need not be kept, and
+      // most horses are far from every trigger, which a rough box shows without turning anything.
+      m.movers.push_back(slot);
+      Vector3 lo, hi;
+      if (geometry::RoughBounds(*s.collider, *s.object, lo, hi) && !m.triggerGrid.Near(lo, hi)) continue;
+      ComputeShape(*s.collider, *s.object, local);
+      m.FindTriggerContacts(slot, local);
+      continue;
+    }
+    Shape& shape = m.shapes[i];
+    ComputeShape(*s.collider, *s.object, shape);
     if (trigger) {
       m.nextTriggers.push_back({slot, s.generation});
       newTrigger |= s.triggerStep != m.step;
@@ -272,9 +288,9 @@ void PhysicsService::FixedStep(float dt) {
       }
       continue;
     }
-    if (!s.body->isKinematic) m.nextFalling.push_back({slot, s.generation, s.body});
+    if (!kinematic) m.nextFalling.push_back({slot, s.generation, s.body});
     m.movers.push_back(slot);
-    m.FindTriggerContacts(slot);
+    m.FindTriggerContacts(slot, shape);
     if (trigger) m.movingTriggers.push_back(slot);
   }
   std::swap(m.lastTriggers, m.nextTriggers);
@@ -283,7 +299,11 @@ void PhysicsService::FixedStep(float dt) {
   if (newTrigger) {
     std::erase_if(m.current, [](const Impl::Contact& c) { return !c.collision; });
     m.PlaceTriggers();
-    for (int slot : m.movers) m.FindTriggerContacts(slot);
+    for (int slot : m.movers) {
+      const Impl::Slot& s = m.at(slot);
+      ComputeShape(*s.collider, *s.object, local);
+      m.FindTriggerContacts(slot, local);
+    }
   }
   if (newStatic) m.PlaceStatics();
   for (int slot : m.movingTriggers) m.FindStaticContacts(slot);
@@ -395,16 +415,17 @@ void PhysicsService::Impl::IntegrateBodies(float dt) {
 }
 
 // A collider with a body against the triggers near it.
-void PhysicsService::Impl::FindTriggerContacts(int slot) {
-  triggerGrid.Query(shape(slot), [this, slot](int other) { Consider(slot, other); });
+void PhysicsService::Impl::FindTriggerContacts(int slot, const Shape& s) {
+  triggerGrid.Query(s, [this, slot, &s](int other) { Consider(slot, s, other); });
 }
 
 // A moving trigger against the static colliders near it.
 void PhysicsService::Impl::FindStaticContacts(int slot) {
-  staticGrid.Query(shape(slot), [this, slot](int other) { Consider(slot, other); });
+  const Shape& s = shape(slot);
+  staticGrid.Query(s, [this, slot, &s](int other) { Consider(slot, s, other); });
 }
 
-void PhysicsService::Impl::Consider(int slot, int other) {
+void PhysicsService::Impl::Consider(int slot, const Shape& selfShape, int other) {
   if (other == slot) return;
   const Slot& self = at(slot);
   const Slot& o = at(other);
@@ -413,8 +434,8 @@ void PhysicsService::Impl::Consider(int slot, int other) {
   bool otherTrigger = o.collider->isTrigger;
   // Two moving triggers find each other twice; keep one.
   if (o.body && selfTrigger && otherTrigger && o.serial < self.serial) return;
-  if (!Intersect(shape(slot), shape(other))) return;
-  if (o.collider->gameObject() == self.collider->gameObject()) return;
+  if (!Intersect(selfShape, shape(other))) return;
+  if (o.object == self.object) return;
   bool otherFirst = otherTrigger && (!selfTrigger || o.serial < self.serial);
   const Slot& a = otherFirst ? o : self;
   const Slot& b = otherFirst ? self : o;

@@ -118,41 +118,48 @@ float BoxBox(const Shape& a, const Shape& b, Vector3& normal) {
 // form of BoxBox for triggers, which need no way out.
 bool BoxesIntersect(const Shape& a, const Shape& b) {
   constexpr float kEps = 1e-6f;  // keeps near-parallel edges from making up a separating axis
-  float r[3][3], ar[3][3], t[3];
   Vector3 d = b.c - a.c;
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      r[i][j] = Vector3::Dot(a.axis[i], b.axis[j]);
-      ar[i][j] = std::fabs(r[i][j]) + kEps;
-    }
-    t[i] = Vector3::Dot(d, a.axis[i]);
-  }
-  const float ha[3] = {a.half.x, a.half.y, a.half.z};
-  const float hb[3] = {b.half.x, b.half.y, b.half.z};
-  for (int i = 0; i < 3; ++i)
-    if (std::fabs(t[i]) > ha[i] + hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2]) return false;
-  for (int j = 0; j < 3; ++j) {
-    float proj = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
-    if (std::fabs(proj) > ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j] + hb[j]) return false;
-  }
-  for (int i = 0; i < 3; ++i) {
-    int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; ++j) {
-      int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      float ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
-      float rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
-      if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb) return false;
-    }
-  }
+  // b's axes in a's frame, and the centre offset.
+  float r00 = Vector3::Dot(a.axis[0], b.axis[0]), r01 = Vector3::Dot(a.axis[0], b.axis[1]),
+        r02 = Vector3::Dot(a.axis[0], b.axis[2]);
+  float r10 = Vector3::Dot(a.axis[1], b.axis[0]), r11 = Vector3::Dot(a.axis[1], b.axis[1]),
+        r12 = Vector3::Dot(a.axis[1], b.axis[2]);
+  float r20 = Vector3::Dot(a.axis[2], b.axis[0]), r21 = Vector3::Dot(a.axis[2], b.axis[1]),
+        r22 = Vector3::Dot(a.axis[2], b.axis[2]);
+  float t0 = Vector3::Dot(d, a.axis[0]), t1 = Vector3::Dot(d, a.axis[1]), t2 = Vector3::Dot(d, a.axis[2]);
+  float q00 = std::fabs(r00) + kEps, q01 = std::fabs(r01) + kEps, q02 = std::fabs(r02) + kEps;
+  float q10 = std::fabs(r10) + kEps, q11 = std::fabs(r11) + kEps, q12 = std::fabs(r12) + kEps;
+  float q20 = std::fabs(r20) + kEps, q21 = std::fabs(r21) + kEps, q22 = std::fabs(r22) + kEps;
+  float a0 = a.half.x, a1 = a.half.y, a2 = a.half.z;
+  float b0 = b.half.x, b1 = b.half.y, b2 = b.half.z;
+  auto apart = [](float dist, float reach) { return std::fabs(dist) > reach; };
+  // a's faces, b's faces, then the nine edge pairs.
+  if (apart(t0, a0 + b0 * q00 + b1 * q01 + b2 * q02)) return false;
+  if (apart(t1, a1 + b0 * q10 + b1 * q11 + b2 * q12)) return false;
+  if (apart(t2, a2 + b0 * q20 + b1 * q21 + b2 * q22)) return false;
+  if (apart(t0 * r00 + t1 * r10 + t2 * r20, a0 * q00 + a1 * q10 + a2 * q20 + b0)) return false;
+  if (apart(t0 * r01 + t1 * r11 + t2 * r21, a0 * q01 + a1 * q11 + a2 * q21 + b1)) return false;
+  if (apart(t0 * r02 + t1 * r12 + t2 * r22, a0 * q02 + a1 * q12 + a2 * q22 + b2)) return false;
+  if (apart(t2 * r10 - t1 * r20, a1 * q20 + a2 * q10 + b1 * q02 + b2 * q01)) return false;
+  if (apart(t2 * r11 - t1 * r21, a1 * q21 + a2 * q11 + b0 * q02 + b2 * q00)) return false;
+  if (apart(t2 * r12 - t1 * r22, a1 * q22 + a2 * q12 + b0 * q01 + b1 * q00)) return false;
+  if (apart(t0 * r20 - t2 * r00, a0 * q20 + a2 * q00 + b1 * q12 + b2 * q11)) return false;
+  if (apart(t0 * r21 - t2 * r01, a0 * q21 + a2 * q01 + b0 * q12 + b2 * q10)) return false;
+  if (apart(t0 * r22 - t2 * r02, a0 * q22 + a2 * q02 + b0 * q11 + b1 * q10)) return false;
+  if (apart(t1 * r00 - t0 * r10, a0 * q10 + a1 * q00 + b1 * q22 + b2 * q21)) return false;
+  if (apart(t1 * r01 - t0 * r11, a0 * q11 + a1 * q01 + b0 * q22 + b2 * q20)) return false;
+  if (apart(t1 * r02 - t0 * r12, a0 * q12 + a1 * q02 + b0 * q21 + b1 * q20)) return false;
   return true;
 }
 
 }  // namespace
 
-void ComputeShape(const Collider& col, Shape& s) {
-  Pose p = WorldPose(*col.gameObject());
+void ComputeShape(const Collider& col, const GameObject& obj, Shape& s) {
+  Pose p = WorldPose(obj);
   Vector3 scale = Abs(p.scale);
-  s.c = p.position + p.rotation * Vector3::Scale(p.scale, col.center);
+  RotationAxes(p.rotation, s.axis);
+  Vector3 offset = Vector3::Scale(p.scale, col.center);
+  s.c = p.position + s.axis[0] * offset.x + s.axis[1] * offset.y + s.axis[2] * offset.z;
   if (col.shape() == ColliderShape::Sphere) {
     float r = std::fabs(static_cast<const SphereCollider&>(col).radius);
     s.sphere = true;
@@ -164,12 +171,31 @@ void ComputeShape(const Collider& col, Shape& s) {
   }
   s.sphere = false;
   s.half = Vector3::Scale(scale, Abs(static_cast<const BoxCollider&>(col).size)) * 0.5f;
-  RotationAxes(p.rotation, s.axis);
   Vector3 e{std::fabs(s.axis[0].x) * s.half.x + std::fabs(s.axis[1].x) * s.half.y + std::fabs(s.axis[2].x) * s.half.z,
             std::fabs(s.axis[0].y) * s.half.x + std::fabs(s.axis[1].y) * s.half.y + std::fabs(s.axis[2].y) * s.half.z,
             std::fabs(s.axis[0].z) * s.half.x + std::fabs(s.axis[1].z) * s.half.y + std::fabs(s.axis[2].z) * s.half.z};
   s.lo = s.c - e;
   s.hi = s.c + e;
+}
+
+bool RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi) {
+  if (col.center != Vector3{}) return false;
+  const Transform& t = obj.transform;
+  Vector3 p = t.localPosition();
+  Vector3 scale = t.localScale();
+  for (const GameObject* a = obj.parent(); a; a = a->parent()) {
+    const Transform& at = a->transform;
+    Vector3 as = at.localScale();
+    p = at.localRotation() * Vector3::Scale(as, p) + at.localPosition();
+    scale = Vector3::Scale(as, scale);
+  }
+  scale = Abs(scale);
+  float r = col.shape() == ColliderShape::Sphere
+                ? std::fabs(static_cast<const SphereCollider&>(col).radius) * std::max({scale.x, scale.y, scale.z})
+                : 0.5f * Vector3::Scale(scale, static_cast<const BoxCollider&>(col).size).magnitude();
+  lo = p - Vector3{r, r, r};
+  hi = p + Vector3{r, r, r};
+  return true;
 }
 
 float Penetration(const Shape& a, const Shape& b, Vector3& normal) {
@@ -270,6 +296,28 @@ void Grid::Build(const std::vector<int>& items, const std::vector<Shape>& shapes
   }
   mark_.assign(items.size(), 0);
   query_ = 0;
+}
+
+bool Grid::Near(Vector3 lo, Vector3 hi) const {
+  if (count_ == 0) return false;
+  if (hi.x < lo_.x || lo.x > hi_.x || hi.z < lo_.z || lo.z > hi_.z || hi.y < lo_.y || lo.y > hi_.y) return false;
+  const auto& shapes = *shapes_;
+  const auto& items = *items_;
+  auto meets = [&](int k) {
+    const Shape& s = shapes[static_cast<size_t>(items[static_cast<size_t>(k)])];
+    return lo.x <= s.hi.x && hi.x >= s.lo.x && lo.y <= s.hi.y && hi.y >= s.lo.y && lo.z <= s.hi.z && hi.z >= s.lo.z;
+  };
+  int x0 = Cell(lo.x, lo_.x, nx_), x1 = Cell(hi.x, lo_.x, nx_);
+  int z0 = Cell(lo.z, lo_.z, nz_), z1 = Cell(hi.z, lo_.z, nz_);
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) {
+      size_t c = static_cast<size_t>(z * nx_ + x);
+      for (int e = start_[c]; e < start_[c + 1]; ++e)
+        if (meets(entries_[static_cast<size_t>(e)])) return true;
+    }
+  for (int k : large_)
+    if (meets(k)) return true;
+  return false;
 }
 
 }  // namespace platform::geometry

@@ -21,7 +21,13 @@ struct Shape {
   Vector3 lo, hi;  // world box around it
 };
 
-void ComputeShape(const Collider& col, Shape& s);
+void ComputeShape(const Collider& col, const GameObject& obj, Shape& s);
+inline void ComputeShape(const Collider& col, Shape& s) { ComputeShape(col, *col.gameObject(), s); }
+
+// A box around the collider from its position and scale alone, without turning anything: the
+// sphere that holds it whatever its rotation. False when the collider's centre is offset, which
+// needs the rotation after all.
+bool RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi);
 
 inline bool BoxesOverlap(const Shape& a, const Shape& b) {
   return a.lo.x <= b.hi.x && a.hi.x >= b.lo.x && a.lo.y <= b.hi.y && a.hi.y >= b.lo.y && a.lo.z <= b.hi.z &&
@@ -46,6 +52,8 @@ class Grid {
   // Calls visit(slot) once for every item whose world box meets the shape's.
   template <class F>
   void Query(const Shape& q, F&& visit);
+  // Whether any item's world box meets the given box.
+  bool Near(Vector3 lo, Vector3 hi) const;
 
  private:
   static constexpr int kMaxCells = 64;

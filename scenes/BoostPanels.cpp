@@ -124,7 +124,7 @@ void AddFlights(Animator& anim, float seconds) {
     clip.keys = {{.time = 0, .offset = {0, y[0]}},
                  {.time = seconds * 0.5f, .offset = {kAcross * 0.5f, y[1]}},
                  {.time = seconds, .offset = {kAcross, y[2]}}};
-    clip.events = {{.time = seconds, .method = "Destroy"}};
+    clip.events = {{.time = seconds, .method = Bonus_Coin::kDestroy}};
     const std::string state = "Flight" + std::to_string(i + 1);
     anim.AddState(state, clip);
     anim.AddTransition(Bonus_Coin::kNoOfAnim, i + 1, state);

@@ -164,7 +164,8 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
   }
 
   LogToString capture(err);
-  SqlitePrefStore store(path, {.backgroundCheckpoint = false});
+  // With the redo log, so frames a crashed run left behind are in what the tool sees and edits.
+  SqlitePrefStore store(path);
   if (!store.durable()) {
     err += "prefs: the save " + path + " cannot be used\n";
     return 1;

@@ -1,12 +1,15 @@
+// Sections: opening and recovery; the map; handing frames over; the keeper; maintenance.
 #include "platform/sqlite/SqlitePrefStore.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "platform/DateTime.h"
 #include "platform/Log.h"
+#include "platform/sqlite/PrefBatch.h"
 
 namespace platform {
 
@@ -16,16 +19,10 @@ namespace {
 
 enum : int { kKindInt = 0, kKindFloat = 1, kKindString = 2 };
 
-// Keys are bound as parameters, never spliced into the statements.
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS prefs ("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " kind INTEGER NOT NULL,"
-    " value NOT NULL) WITHOUT ROWID";
-constexpr const char* kUpsert = "INSERT OR REPLACE INTO prefs (key, kind, value) VALUES (?1, ?2, ?3)";
-constexpr const char* kErase = "DELETE FROM prefs WHERE key = ?1";
-constexpr const char* kEraseAll = "DELETE FROM prefs";
 constexpr const char* kSelectAll = "SELECT key, kind, value FROM prefs";
+constexpr const char* kRedoSuffix = "-redo";
+// Sync waits this long for the keeper before it reports the save as behind.
+constexpr auto kFlushTimeout = std::chrono::seconds(10);
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -46,13 +43,6 @@ std::string QueryText(sqlite3* db, const char* sql, int* rc = nullptr) {
   sqlite3_finalize(stmt);
   if (rc) *rc = r;
   return out;
-}
-
-// Steps a statement that returns no rows and resets it, so its bindings may change.
-bool Run(sqlite3_stmt* stmt) {
-  const int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  return rc == SQLITE_DONE;
 }
 
 // Codes that say the file is not a save we can use. Anything else (busy, out of memory, a
@@ -76,7 +66,17 @@ bool IsUnreadable(int rc) {
   }
 }
 
+// Flushes the connection's WAL to the disk; SQLITE_OK when there is none yet.
+int SyncWalOf(sqlite3* db) {
+  sqlite3_file* wal = nullptr;
+  int rc = sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal);
+  if (rc == SQLITE_OK && wal && wal->pMethods) rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+  return rc;
+}
+
 }  // namespace
+
+// --- opening and recovery
 
 std::string SqlitePrefStore::PathIn(const std::string& dataDir) { return (fs::path(dataDir) / kFileName).string(); }
 
@@ -93,7 +93,6 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
     openState_ = existed ? OpenState::Opened : OpenState::Created;
   } else if (result == OpenResult::Unreadable && existed) {
     Debug::LogError("the saved game " + path_ + " cannot be read (" + problem + ")");
-    CloseFile();
     entries_.clear();
     MoveAside();
     problem.clear();
@@ -103,21 +102,31 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
     }
   }
   if (!db_) {
-    CloseFile();
     entries_.clear();
     openState_ = OpenState::Unavailable;
     Debug::LogError("the save " + path_ + " cannot be opened (" + problem +
                     "); this run is kept in memory only and will not be saved");
     return;
   }
-  lastSync_ = lastCheckpointRequest_ = std::chrono::steady_clock::now();
-  if (options_.backgroundCheckpoint) StartCheckpointer();
+  lastSync_ = std::chrono::steady_clock::now();
+  if (options_.background) {
+    std::string redoProblem;
+    if (redo_.Open(path_ + kRedoSuffix, options_.redoCapacity, redoProblem)) {
+      ReplayRedoLog();
+      openSeq_ = appliedSeq_.load();
+      StartKeeper();
+    } else {
+      // Still saved, only with each frame's transaction on the calling thread.
+      Debug::LogError("the redo log of the save cannot be used (" + redoProblem +
+                      "); changes are committed directly, and a running game's own values win over them");
+    }
+  }
 }
 
 SqlitePrefStore::~SqlitePrefStore() {
   if (db_) {
     Commit(true);
-    StopCheckpointer();
+    StopKeeper();
     Checkpoint();
   }
   CloseFile();
@@ -133,8 +142,8 @@ SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem) {
   };
   if (rc != SQLITE_OK) return fail(rc);
   sqlite3_extended_result_codes(db_, 1);
-  // A frame never waits for a lock: a busy commit is simply retried at the next frame.
-  sqlite3_busy_timeout(db_, 0);
+  // Another program's transaction (the prefs tool) is waited for, briefly.
+  sqlite3_busy_timeout(db_, 1000);
 
   const std::string mode = QueryText(db_, "PRAGMA journal_mode=WAL", &rc);
   if (rc != SQLITE_OK) return fail(rc);
@@ -143,10 +152,11 @@ SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem) {
     CloseFile();
     return OpenResult::Failed;
   }
-  if (!Exec(db_, "PRAGMA synchronous=NORMAL")) return fail(sqlite3_errcode(db_));
-  // Once checkpointed, a journal that grew in a burst shrinks back.
-  if (!Exec(db_, "PRAGMA journal_size_limit=1048576")) return fail(sqlite3_errcode(db_));
-  if (options_.backgroundCheckpoint && !Exec(db_, "PRAGMA wal_autocheckpoint=0")) return fail(sqlite3_errcode(db_));
+  // Checkpoints are the keeper's, between its transactions; a WAL that grew in a burst
+  // shrinks back once checkpointed.
+  if (!Exec(db_, "PRAGMA synchronous=NORMAL") || !Exec(db_, "PRAGMA wal_autocheckpoint=0") ||
+      !Exec(db_, "PRAGMA journal_size_limit=1048576"))
+    return fail(sqlite3_errcode(db_));
 
   const std::string check = QueryText(db_, "PRAGMA quick_check", &rc);
   if (rc != SQLITE_OK) return fail(rc);
@@ -155,22 +165,14 @@ SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem) {
     CloseFile();
     return OpenResult::Unreadable;
   }
-  if (!Exec(db_, kSchema)) return fail(sqlite3_errcode(db_));
-
-  struct {
-    sqlite3_stmt** stmt;
-    const char* sql;
-  } statements[] = {{&begin_, "BEGIN"},  {&commit_, "COMMIT"}, {&rollback_, "ROLLBACK"},
-                    {&upsert_, kUpsert}, {&erase_, kErase},    {&eraseAll_, kEraseAll}};
-  for (auto& s : statements)
-    if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK)
-      return fail(sqlite3_errcode(db_));
-
+  if (!Exec(db_, PrefBatch::kSchema)) return fail(sqlite3_errcode(db_));
   if (!LoadAll(problem)) {
     const int code = sqlite3_errcode(db_);
     CloseFile();
     return IsUnreadable(code) ? OpenResult::Unreadable : OpenResult::Failed;
   }
+  seq_ = PrefBatch::AppliedSeq(db_);
+  appliedSeq_ = flushedSeq_ = seq_;
   return OpenResult::Ok;
 }
 
@@ -209,11 +211,49 @@ bool SqlitePrefStore::LoadAll(std::string& problem) {
   return rc == SQLITE_DONE;
 }
 
-void SqlitePrefStore::CloseFile() {
-  for (sqlite3_stmt** s : {&begin_, &commit_, &rollback_, &upsert_, &erase_, &eraseAll_}) {
-    sqlite3_finalize(*s);
-    *s = nullptr;
+void SqlitePrefStore::ReplayRedoLog() {
+  const uint64_t applied = seq_;
+  std::vector<RedoLog::Frame> frames;
+  for (const auto& f : redo_.Recover())
+    if (f.seq > applied) frames.push_back(f);
+  if (!frames.empty()) {
+    // A run continues the table only from the frame after the last one applied, unless it
+    // starts with a whole state; after a power cut that lost more of the table than of the
+    // log, the log's frames would lay newer values over older ones.
+    const bool wholeState = !frames.front().batch.empty() &&
+                            frames.front().batch[0] == static_cast<char>(PrefBatch::Op::Clear);
+    if (frames.front().seq != applied + 1 && !wholeState) {
+      Debug::LogError("the last " + std::to_string(frames.size()) +
+                      " frames of the previous run do not follow the save and are dropped");
+      frames.clear();
+    }
   }
+  if (!frames.empty()) {
+    std::vector<std::string_view> batches;
+    for (const auto& f : frames) {
+      batches.push_back(f.batch);
+      PrefBatch::ForEach(f.batch, [&](const PrefBatch::Record& r) {
+        if (r.op == PrefBatch::Op::Clear) entries_.clear();
+        else if (r.op == PrefBatch::Op::Delete) entries_.erase(std::string(r.key));
+        else entries_.insert_or_assign(std::string(r.key), Entry{*r.value});
+      });
+    }
+    std::string problem;
+    if (PrefBatch::Apply(db_, batches, frames.back().seq, problem) == SQLITE_OK) {
+      seq_ = frames.back().seq;
+      appliedSeq_ = flushedSeq_ = seq_;
+    } else {
+      // The values are in memory; the first frame writes the whole state again.
+      Debug::LogError("the save " + path_ + " could not take the last run's frames (" + problem +
+                      "); they are kept and written again");
+      MarkEverythingDirty();
+    }
+    stats_.recoveredFrames = frames.size();
+  }
+  redo_.Reset();
+}
+
+void SqlitePrefStore::CloseFile() {
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
@@ -227,8 +267,8 @@ void SqlitePrefStore::MoveAside() {
   std::error_code ec;
   std::string target = path_ + ".unreadable-" + stamp;
   for (int n = 2; fs::exists(target, ec); ++n) target = path_ + ".unreadable-" + stamp + "-" + std::to_string(n);
-  // The WAL and its index travel with the file: they may hold the newest writes.
-  for (const char* suffix : {"", "-wal", "-shm"}) {
+  // The WAL, its index and the redo log travel with the file: they may hold the newest writes.
+  for (const char* suffix : {"", "-wal", "-shm", kRedoSuffix}) {
     const std::string from = path_ + suffix;
     if (!fs::exists(from, ec)) continue;
     fs::rename(from, target + suffix, ec);
@@ -237,10 +277,18 @@ void SqlitePrefStore::MoveAside() {
   movedAsideTo_ = target;
 }
 
+// --- the map
+
 void SqlitePrefStore::MarkDirty(Entry& entry, const std::string& key) {
   if (entry.dirty) return;
   entry.dirty = true;
   dirty_.push_back(&key);
+}
+
+void SqlitePrefStore::MarkEverythingDirty() {
+  clearAll_ = true;
+  for (auto& [key, entry] : entries_)
+    if (entry.live) MarkDirty(entry, key);
 }
 
 void SqlitePrefStore::Set(std::string_view key, PrefValue value) {
@@ -279,93 +327,135 @@ void SqlitePrefStore::ForEach(const std::function<void(const std::string&, const
   for (auto* e : sorted) fn(e->first, e->second.value);
 }
 
+// --- handing frames over
+
 void SqlitePrefStore::EndFrame() {
-  const auto now = std::chrono::steady_clock::now();
-  Commit(now - lastSync_ >= options_.syncInterval);
+  if (keeper_.joinable()) {
+    Commit(false);
+    return;
+  }
+  // Without the keeper, the frame that ends the interval flushes.
+  Commit(std::chrono::steady_clock::now() - lastSync_ >= options_.syncInterval);
 }
 
-void SqlitePrefStore::Sync() {
-  Commit(true);
-  // Pause, focus loss and quit may take the milliseconds a checkpoint costs.
-  if (checkpointer_.joinable()) RequestCheckpoint();
-  else if (db_) sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+void SqlitePrefStore::Sync() { Commit(true); }
+
+void SqlitePrefStore::BuildBatch() {
+  batch_.clear();
+  if (clearAll_) PrefBatch::AppendClear(batch_);
+  for (const std::string* key : dirty_) {
+    const Entry& entry = entries_.find(*key)->second;
+    if (entry.live) PrefBatch::AppendSet(batch_, *key, entry.value);
+    else PrefBatch::AppendDelete(batch_, *key);
+  }
+}
+
+void SqlitePrefStore::ForgetDirty() {
+  for (const std::string* key : dirty_) {
+    auto it = entries_.find(*key);
+    if (it == entries_.end()) continue;
+    if (!it->second.live) entries_.erase(it);
+    else it->second.dirty = false;
+  }
+  dirty_.clear();
+  clearAll_ = false;
 }
 
 bool SqlitePrefStore::Commit(bool durable) {
   if (!db_) {
-    // Nothing can be saved; forget the bookkeeping so it does not grow.
-    for (const std::string* key : dirty_) {
-      auto it = entries_.find(*key);
-      if (it == entries_.end()) continue;
-      if (!it->second.live) entries_.erase(it);
-      else it->second.dirty = false;
-    }
-    dirty_.clear();
-    clearAll_ = false;
+    ForgetDirty();  // nothing can be saved; keep the bookkeeping from growing
     return false;
   }
+  if (!keeper_.joinable()) return CommitHere(durable);
+
+  ReportKeeper();
+  // Everything logged is in the table: the log may start over.
+  if (redo_.used() > 0 && appliedSeq_.load(std::memory_order_acquire) == seq_) redo_.Reset();
   if (!dirty_.empty() || clearAll_) {
-    bool ok = Run(begin_);
-    if (ok && clearAll_) ok = Run(eraseAll_);
-    for (size_t i = 0; ok && i < dirty_.size(); ++i) {
-      const std::string& key = *dirty_[i];
-      const Entry& entry = entries_.find(key)->second;
-      if (!entry.live) {
-        sqlite3_bind_text(erase_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        ok = Run(erase_);
-        sqlite3_clear_bindings(erase_);
-        continue;
+    BuildBatch();
+    bool logged = redo_.Append(seq_ + 1, batch_);
+    if (!logged && redo_.Fits(batch_.size()) && keeperFailing_.load(std::memory_order_acquire)) {
+      // The keeper cannot write (a full disk, most likely) and the log is full: the writes
+      // wait in memory, one entry per key however long it lasts.
+      ++stats_.deferredCommits;
+      if (!logFullReported_) {
+        logFullReported_ = true;
+        Debug::LogError("the save " + path_ + " is behind; " + std::to_string(pendingWrites()) +
+                        " changes wait in memory until it can be written");
       }
-      sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-      if (auto* i32 = std::get_if<int32_t>(&entry.value)) {
-        sqlite3_bind_int(upsert_, 2, kKindInt);
-        sqlite3_bind_int(upsert_, 3, *i32);
-      } else if (auto* f = std::get_if<float>(&entry.value)) {
-        sqlite3_bind_int(upsert_, 2, kKindFloat);
-        sqlite3_bind_double(upsert_, 3, *f);
-      } else {
-        const std::string& s = std::get<std::string>(entry.value);
-        sqlite3_bind_int(upsert_, 2, kKindString);
-        sqlite3_bind_text(upsert_, 3, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-      }
-      ok = Run(upsert_);
-      sqlite3_clear_bindings(upsert_);
+      if (!durable) return false;
+      if (!FlushAndWait()) return false;
+      if (appliedSeq_.load(std::memory_order_acquire) == seq_) redo_.Reset();
+      logged = redo_.Append(seq_ + 1, batch_);
     }
-    if (ok) ok = Run(commit_);
-    if (!ok) {
-      const std::string error = sqlite3_errmsg(db_);
-      // A failed statement may already have rolled the transaction back.
-      if (!sqlite3_get_autocommit(db_)) Run(rollback_);
+    if (!logged) {
+      // The log starts over only when the keeper has caught up. Until then, and for a frame
+      // larger than the whole log (a reset with thousands of keys), frames go to the keeper
+      // unlogged: safe once it has applied them, some milliseconds later.
+      ++stats_.unloggedCommits;
+      if (!redo_.Fits(batch_.size())) durable = true;
+    }
+    logFullReported_ = false;
+    outbox_.push_back({++seq_, std::string(batch_)});
+    // The frame never waits for the keeper: if it holds the queue, the next frame delivers.
+    if (durable || keeperMutex_.try_lock()) {
+      if (durable) keeperMutex_.lock();
+      for (auto& q : outbox_) queue_.push_back(std::move(q));
+      keeperMutex_.unlock();
+      outbox_.clear();
+    }
+    ForgetDirty();
+    ++stats_.commits;
+  }
+  return durable ? FlushAndWait() : true;
+}
+
+bool SqlitePrefStore::CommitHere(bool durable) {
+  if (!dirty_.empty() || clearAll_) {
+    BuildBatch();
+    std::string problem;
+    std::lock_guard lock(dbMutex_);
+    // Frames numbers belong to the redo log's owner: a tool writing beside a running game
+    // leaves them alone.
+    if (PrefBatch::Apply(db_, {batch_}, 0, problem) != SQLITE_OK) {
       ++stats_.failedCommits;
-      ReportFailure(error);
+      ReportFailure(problem);
       return false;
     }
-    for (const std::string* key : dirty_) {
-      auto it = entries_.find(*key);
-      if (!it->second.live) entries_.erase(it);
-      else it->second.dirty = false;
-    }
-    dirty_.clear();
-    clearAll_ = false;
+    ForgetDirty();
     ++stats_.commits;
+    ++stats_.appliedFrames;
     unsynced_ = true;
     if (failing_) {
       failing_ = false;
       lastFailure_.clear();
       Debug::Log("the save is written again; nothing was lost");
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastCheckpointRequest_ >= options_.checkpointInterval) RequestCheckpoint();
   }
   if (durable && unsynced_ && !SyncWal()) return false;
   if (durable) lastSync_ = std::chrono::steady_clock::now();
   return true;
 }
 
+bool SqlitePrefStore::FlushAndWait() {
+  std::unique_lock lock(keeperMutex_);
+  for (auto& q : outbox_) queue_.push_back(std::move(q));
+  outbox_.clear();
+  const uint64_t target = seq_;
+  flushRequested_ = std::max(flushRequested_, target);
+  const uint64_t ticket = ++flushTicket_;
+  keeperWake_.notify_one();
+  // One attempt made after this request is enough to know: a failure is reported, and the
+  // keeper retries on its own.
+  keeperDone_.wait_for(lock, kFlushTimeout, [&] { return flushedSeq_ >= target || failedTicket_ >= ticket; });
+  const bool ok = flushedSeq_ >= target;
+  lock.unlock();
+  ReportKeeper();
+  return ok;
+}
+
 bool SqlitePrefStore::SyncWal() {
-  sqlite3_file* wal = nullptr;
-  int rc = sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal);
-  if (rc == SQLITE_OK && wal && wal->pMethods) rc = wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL);
+  const int rc = SyncWalOf(db_);
   if (rc != SQLITE_OK) {
     ReportFailure(std::string("flushing the journal to the disk: ") + sqlite3_errstr(rc));
     return false;
@@ -380,18 +470,133 @@ void SqlitePrefStore::ReportFailure(const std::string& what) {
   if (failing_ && what == lastFailure_) return;
   failing_ = true;
   lastFailure_ = what;
-  Debug::LogError("the save " + path_ + " could not be written (" + what + "); " + std::to_string(pendingWrites()) +
-                  " unsaved changes are kept and retried every frame");
+  Debug::LogError("the save " + path_ + " could not be written (" + what +
+                  "); every change is kept and written as soon as it can be");
 }
+
+// The keeper cannot log (the log belongs to the main thread); its news is told here.
+void SqlitePrefStore::ReportKeeper() {
+  const uint64_t failures = keeperFailures_.load(std::memory_order_acquire);
+  if (failures != reportedFailures_) {
+    reportedFailures_ = failures;
+    std::string error;
+    {
+      std::lock_guard lock(keeperMutex_);
+      error = keeperError_;
+    }
+    ReportFailure(error);
+  }
+  if (failing_ && !keeperFailing_.load(std::memory_order_acquire)) {
+    failing_ = false;
+    lastFailure_.clear();
+    Debug::Log("the save is written again; nothing was lost");
+  }
+}
+
+// --- the keeper
+
+void SqlitePrefStore::StartKeeper() {
+  stop_ = false;
+  keeper_ = std::thread([this] { KeeperLoop(); });
+}
+
+void SqlitePrefStore::StopKeeper() {
+  if (!keeper_.joinable()) return;
+  {
+    std::lock_guard lock(keeperMutex_);
+    stop_ = true;
+  }
+  keeperWake_.notify_one();
+  keeper_.join();
+}
+
+void SqlitePrefStore::KeeperLoop() {
+  auto lastCheckpoint = std::chrono::steady_clock::now();
+  auto lastSync = lastCheckpoint;
+  std::vector<Queued> work;
+  std::unique_lock lock(keeperMutex_);
+  for (;;) {
+    keeperWake_.wait_for(lock, options_.keeperInterval, [this] { return stop_ || flushRequested_ > flushedSeq_; });
+    const bool stopping = stop_;
+    const uint64_t flushTarget = flushRequested_;
+    const uint64_t ticket = flushTicket_;
+    // Frames queued after a failure go behind the ones that failed.
+    for (auto& q : queue_) work.push_back(std::move(q));
+    queue_.clear();
+    lock.unlock();
+
+    bool failed = false;
+    std::string problem;
+    const auto now = std::chrono::steady_clock::now();
+    const bool syncDue = flushTarget > flushedSeq_ || stopping || now - lastSync >= options_.syncInterval;
+    {
+      std::lock_guard db(dbMutex_);
+      if (!work.empty()) {
+        std::vector<std::string_view> batches;
+        for (auto& q : work) batches.push_back(q.batch);
+        if (PrefBatch::Apply(db_, batches, work.back().seq, problem) == SQLITE_OK) {
+          appliedSeq_.store(work.back().seq, std::memory_order_release);
+        } else {
+          failed = true;
+        }
+      }
+      if (!failed && syncDue && appliedSeq_.load() > flushedSeq_) {
+        if (const int rc = SyncWalOf(db_); rc == SQLITE_OK) {
+          keeperSyncs_.fetch_add(1, std::memory_order_relaxed);
+          lastSync = now;
+        } else {
+          failed = true;
+          problem = std::string("flushing the journal to the disk: ") + sqlite3_errstr(rc);
+        }
+      }
+      if (!failed && (syncDue || now - lastCheckpoint >= options_.checkpointInterval)) {
+        CheckpointPasses();
+        lastCheckpoint = now;
+      }
+    }
+    if (failed) keeperFailures_.fetch_add(1, std::memory_order_release);
+    keeperFailing_.store(failed, std::memory_order_release);
+
+    lock.lock();
+    if (failed) {
+      keeperError_ = problem;
+    } else {
+      work.clear();
+      if (syncDue) flushedSeq_ = appliedSeq_.load();
+    }
+    if (failed) failedTicket_ = ticket;
+    if (flushTarget > 0 || stopping) keeperDone_.notify_all();
+    if (stopping && (work.empty() || failed)) break;
+  }
+}
+
+// PASSIVE never blocks anyone. The WAL starts over only when a transaction begins with every
+// frame copied, so frames written during a pass are chased with another (short) pass.
+void SqlitePrefStore::CheckpointPasses() {
+  int previous = -1;
+  for (int pass = 0; pass < 3; ++pass) {
+    int logFrames = 0, copied = 0;
+    if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) != SQLITE_OK) break;
+    keeperCheckpoints_.fetch_add(1, std::memory_order_relaxed);
+    if (logFrames == previous || logFrames != copied) break;
+    previous = logFrames;
+  }
+}
+
+// --- maintenance
 
 SqlitePrefStore::Stats SqlitePrefStore::stats() const {
   Stats s = stats_;
-  s.checkpoints += backgroundCheckpoints_.load(std::memory_order_relaxed);
+  s.failedCommits += keeperFailures_.load(std::memory_order_relaxed);
+  s.syncs += keeperSyncs_.load(std::memory_order_relaxed);
+  s.checkpoints += keeperCheckpoints_.load(std::memory_order_relaxed);
+  if (keeper_.joinable()) s.appliedFrames = appliedSeq_.load() - openSeq_;
   return s;
 }
 
 std::string SqlitePrefStore::IntegrityCheck() {
   if (!db_) return "no file is open";
+  std::lock_guard lock(dbMutex_);
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &stmt, nullptr) != SQLITE_OK) return sqlite3_errmsg(db_);
   std::string out;
@@ -407,81 +612,23 @@ std::string SqlitePrefStore::IntegrityCheck() {
 
 int64_t SqlitePrefStore::SetMaxPageCount(int64_t pages) {
   if (!db_) return 0;
+  std::lock_guard lock(dbMutex_);
   const std::string sql = "PRAGMA max_page_count=" + std::to_string(pages);
   return std::stoll("0" + QueryText(db_, sql.c_str()));
 }
 
 int64_t SqlitePrefStore::PageCount() {
   if (!db_) return 0;
+  std::lock_guard lock(dbMutex_);
   return std::stoll("0" + QueryText(db_, "PRAGMA page_count"));
 }
 
 bool SqlitePrefStore::Checkpoint() {
   if (!db_) return false;
+  std::lock_guard lock(dbMutex_);
   const int rc = sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc == SQLITE_OK) ++stats_.checkpoints;
   return rc == SQLITE_OK;
-}
-
-void SqlitePrefStore::StartCheckpointer() {
-  checkpointer_ = std::thread([this] { CheckpointerLoop(); });
-}
-
-void SqlitePrefStore::StopCheckpointer() {
-  if (!checkpointer_.joinable()) return;
-  {
-    std::lock_guard lock(checkpointMutex_);
-    checkpointStop_ = true;
-  }
-  checkpointWake_.notify_one();
-  checkpointer_.join();
-}
-
-void SqlitePrefStore::RequestCheckpoint() {
-  lastCheckpointRequest_ = std::chrono::steady_clock::now();
-  if (!checkpointer_.joinable()) return;
-  {
-    std::lock_guard lock(checkpointMutex_);
-    checkpointRequested_ = true;
-  }
-  checkpointWake_.notify_one();
-}
-
-void SqlitePrefStore::CheckpointerLoop() {
-  // A connection of its own: SQLite connections are not shared between threads here.
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return;
-  }
-  sqlite3_busy_timeout(db, 1000);
-  // A connection checkpoints only once it has seen the WAL; until then it would do nothing.
-  if (QueryText(db, "PRAGMA journal_mode=WAL") != "wal") {
-    sqlite3_close_v2(db);
-    return;
-  }
-  Exec(db, "PRAGMA wal_autocheckpoint=0");
-  std::unique_lock lock(checkpointMutex_);
-  for (;;) {
-    checkpointWake_.wait(lock, [this] { return checkpointRequested_ || checkpointStop_; });
-    if (checkpointStop_) break;
-    checkpointRequested_ = false;
-    lock.unlock();
-    // PASSIVE never blocks the game's commits. The journal starts over only when a commit
-    // begins with every frame copied, so frames committed during a pass are chased with
-    // another (short) pass; the game leaves a frame's time between its commits.
-    int previous = -1;
-    for (int pass = 0; pass < 3; ++pass) {
-      int logFrames = 0, copied = 0;
-      if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) != SQLITE_OK) break;
-      backgroundCheckpoints_.fetch_add(1, std::memory_order_relaxed);
-      if (logFrames == previous || logFrames != copied) break;
-      previous = logFrames;
-    }
-    lock.lock();
-  }
-  lock.unlock();
-  sqlite3_close_v2(db);
 }
 
 }  // namespace platform

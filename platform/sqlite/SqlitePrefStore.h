@@ -1,21 +1,24 @@
-// The durable preference store: one SQLite file in the data directory.
+// The durable preference store: one SQLite file in the data directory (prefs.db), with the
+// redo log beside it (prefs.db-redo) and SQLite's own WAL files.
 //
-// Every key is loaded at open and reads are served from memory. Writes mark their key dirty;
-// EndFrame commits the dirty keys of the frame in one transaction (WAL journal,
-// synchronous=NORMAL: a killed process loses nothing that was committed). Sync, and EndFrame
-// once the sync interval has passed, also flush the WAL to the disk, so a power cut loses at
-// most that interval. WAL checkpoints run on a thread of their own, never in a frame.
+// Every key is loaded at open and reads are served from memory. Writes mark their key dirty.
+// EndFrame puts the frame's dirty keys, as one batch, into the redo log: a copy into a
+// memory-mapped file, so the frame survives a crash of the process as soon as EndFrame
+// returns, and the main thread never waits for SQLite or the disk. The keeper thread owns the
+// SQLite connection: every few milliseconds it applies the logged frames to the key table in
+// one transaction (WAL journal, synchronous=NORMAL), checkpoints, and at least once per sync
+// interval flushes everything to the disk, so a power cut loses at most that interval. Sync
+// (pause, focus, quit) waits until everything is applied and flushed.
 //
 // Failures never reach the game: a file that cannot be opened or is corrupt is moved aside
-// (never deleted) and a fresh save starts; a commit that fails (a full disk, an I/O error)
-// is logged, rolled back and retried at the next frame with every unsaved write kept.
+// (never deleted) and a fresh save starts; a transaction that fails (a full disk, an I/O
+// error) is logged and retried, with every write kept in the redo log and in memory.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,19 +26,22 @@
 
 #include "platform/MemoryPrefStore.h"
 #include "platform/Prefs.h"
+#include "platform/sqlite/RedoLog.h"
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace platform {
 
 struct SqlitePrefStoreOptions {
-  // Longest stretch of play whose commits may sit in the OS cache only.
+  // Longest stretch of play whose writes may sit in the OS cache only.
   std::chrono::milliseconds syncInterval{5000};
-  // How often, at most, the checkpoint thread is woken while the game commits.
+  // How often the keeper applies the logged frames and checkpoints.
+  std::chrono::milliseconds keeperInterval{10};
   std::chrono::milliseconds checkpointInterval{1000};
-  // False: checkpoints run only in Sync and at close, on the caller's thread.
-  bool backgroundCheckpoint = true;
+  size_t redoCapacity = RedoLog::kDefaultCapacity;
+  // False (short-lived tools): no redo log and no keeper; each commit is a transaction on
+  // the caller's thread.
+  bool background = true;
 };
 
 class SqlitePrefStore final : public PrefStore {
@@ -49,9 +55,10 @@ class SqlitePrefStore final : public PrefStore {
     Unavailable,  // no file could be opened: this run keeps its values in memory only
   };
 
-  // Opens (or creates) the save at `path`, creating its folder.
+  // Opens (or creates) the save at `path`, creating its folder, and replays what the last
+  // run logged but had not applied.
   explicit SqlitePrefStore(std::string path, SqlitePrefStoreOptions options = {});
-  // The final synced commit, a checkpoint, and the file is closed.
+  // Everything applied and flushed, a checkpoint, and the file is closed.
   ~SqlitePrefStore() override;
   SqlitePrefStore(const SqlitePrefStore&) = delete;
   SqlitePrefStore& operator=(const SqlitePrefStore&) = delete;
@@ -70,8 +77,9 @@ class SqlitePrefStore final : public PrefStore {
 
   void EndFrame() override;
   void Sync() override;
-  // Commits the pending writes now; false when they are still pending. `durable` also
-  // flushes the WAL to the disk.
+  // Hands the pending writes over (to the redo log, or to SQLite without the keeper); false
+  // when they are still pending. `durable` also waits until they are in the file and on the
+  // disk, and is false when that failed.
   bool Commit(bool durable);
 
   OpenState openState() const { return openState_; }
@@ -79,44 +87,60 @@ class SqlitePrefStore final : public PrefStore {
   const std::string& path() const { return path_; }
   // Where an unreadable save was moved; empty unless openState() is Recovered.
   const std::string& movedAsideTo() const { return movedAsideTo_; }
+  // Writes not handed over yet (they are in memory only).
   size_t pendingWrites() const { return dirty_.size() + (clearAll_ ? 1 : 0); }
 
   struct Stats {
-    uint64_t commits = 0;
-    uint64_t failedCommits = 0;
-    uint64_t syncs = 0;
+    uint64_t commits = 0;          // frames handed over
+    uint64_t deferredCommits = 0;  // frames kept in memory: the keeper failing, the log full
+    uint64_t unloggedCommits = 0;  // frames handed to the keeper without the log (it lagged)
+    uint64_t failedCommits = 0;    // transactions that failed (and were retried)
+    uint64_t appliedFrames = 0;    // frames in the key table
+    uint64_t syncs = 0;            // flushes to the disk
     uint64_t checkpoints = 0;
+    uint64_t recoveredFrames = 0;  // frames replayed from the redo log at open
   };
   Stats stats() const;
 
-  // Maintenance, the prefs tool and tests.
+  // Maintenance, the prefs tool and tests; these may wait for the keeper.
   // "ok" when the file is sound, else SQLite's findings.
   std::string IntegrityCheck();
   // Caps the file at `pages` pages (a full disk, for tests); returns the cap in force.
   int64_t SetMaxPageCount(int64_t pages);
   int64_t PageCount();
-  // A full checkpoint on the calling thread that also empties the WAL.
+  // A full checkpoint that also empties the WAL.
   bool Checkpoint();
 
  private:
   struct Entry {
     PrefValue value;
-    bool live = true;   // false: deleted, and the delete is not committed yet
+    bool live = true;   // false: deleted, and the delete is not handed over yet
     bool dirty = false;
+  };
+  struct Queued {
+    uint64_t seq;
+    std::string batch;
   };
   enum class OpenResult { Ok, Unreadable, Failed };
 
   OpenResult OpenFile(std::string& problem);
   bool LoadAll(std::string& problem);
+  void ReplayRedoLog();
   void CloseFile();
   void MoveAside();
   void MarkDirty(Entry& entry, const std::string& key);
+  void MarkEverythingDirty();
+  void BuildBatch();
+  void ForgetDirty();
+  bool CommitHere(bool durable);
+  bool FlushAndWait();
   bool SyncWal();
   void ReportFailure(const std::string& what);
-  void StartCheckpointer();
-  void StopCheckpointer();
-  void CheckpointerLoop();
-  void RequestCheckpoint();
+  void ReportKeeper();
+  void StartKeeper();
+  void StopKeeper();
+  void KeeperLoop();
+  void CheckpointPasses();
 
   std::string path_;
   SqlitePrefStoreOptions options_;
@@ -125,30 +149,42 @@ class SqlitePrefStore final : public PrefStore {
   // unordered_map stay put when it rehashes.
   std::vector<const std::string*> dirty_;
   bool clearAll_ = false;
+  std::string batch_;  // reused while a frame's batch is built
+  std::vector<Queued> outbox_;  // frames the keeper has not been handed yet (main thread)
+  uint64_t seq_ = 0;   // the last frame handed over
+  uint64_t openSeq_ = 0;  // the last frame applied when the keeper started
 
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* begin_ = nullptr;
-  sqlite3_stmt* commit_ = nullptr;
-  sqlite3_stmt* rollback_ = nullptr;
-  sqlite3_stmt* upsert_ = nullptr;
-  sqlite3_stmt* erase_ = nullptr;
-  sqlite3_stmt* eraseAll_ = nullptr;
+  std::mutex dbMutex_;  // the connection: the keeper's during play, anyone's for maintenance
+  RedoLog redo_;
 
   OpenState openState_ = OpenState::Unavailable;
   std::string movedAsideTo_;
-  bool unsynced_ = false;  // committed since the last flush of the WAL
-  bool failing_ = false;   // the last commit failed; its error was logged
+  bool unsynced_ = false;  // without the keeper: committed since the last flush
+  bool failing_ = false;   // a failure was logged and has not cleared yet
   std::string lastFailure_;
+  bool logFullReported_ = false;
   Stats stats_;
   std::chrono::steady_clock::time_point lastSync_;
-  std::chrono::steady_clock::time_point lastCheckpointRequest_;
 
-  std::thread checkpointer_;
-  std::mutex checkpointMutex_;
-  std::condition_variable checkpointWake_;
-  bool checkpointRequested_ = false;
-  bool checkpointStop_ = false;
-  std::atomic<uint64_t> backgroundCheckpoints_{0};
+  // Shared with the keeper, under keeperMutex_.
+  std::thread keeper_;
+  std::mutex keeperMutex_;
+  std::condition_variable keeperWake_;
+  std::condition_variable keeperDone_;
+  std::vector<Queued> queue_;
+  bool stop_ = false;
+  uint64_t flushRequested_ = 0;  // flush everything up to this seq
+  uint64_t flushedSeq_ = 0;      // applied and on the disk up to here
+  uint64_t flushTicket_ = 0;   // one per flush request
+  uint64_t failedTicket_ = 0;  // the last request an attempt failed after
+  std::string keeperError_;
+  std::atomic<uint64_t> appliedSeq_{0};
+  std::atomic<uint64_t> keeperFailures_{0};
+  std::atomic<uint64_t> keeperSyncs_{0};
+  std::atomic<uint64_t> keeperCheckpoints_{0};
+  std::atomic<bool> keeperFailing_{false};
+  uint64_t reportedFailures_ = 0;
 };
 
 }  // namespace platform

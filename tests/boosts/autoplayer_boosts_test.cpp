@@ -89,5 +89,23 @@ TEST_F(AutoPlayerBoostsTest, EveryPolicyCollectsTheWelcomeBack) {
   }
 }
 
+TEST_F(AutoPlayerBoostsTest, IdleClosesEveryPanelOfTheBoostsAndRewards) {
+  keys::PrivacyAccepted() = "Yes";
+  StartGame();
+  gm().CancelInvoke("ActiveOffer");
+  gm().CancelInvoke("GanaretBonusCoin");
+  Player(app::Policy::Idle);
+  GameObject* UiManager::*panels[] = {&UiManager::BoostTime_pnl, &UiManager::Plus2Hores_pnl,
+                                      &UiManager::Twox_Experience_pnl, &UiManager::Reward_pnl,
+                                      &UiManager::Investment_pnl, &UiManager::GetReward_pnl};
+  for (GameObject* UiManager::*field : panels) {
+    GameObject* panel = ui().*field;
+    SCOPED_TRACE(panel->name);
+    panel->SetActive(true);
+    Run(1);
+    EXPECT_FALSE(panel->activeSelf());
+  }
+}
+
 }  // namespace
 }  // namespace paddock::test

@@ -107,6 +107,17 @@ TEST_F(WelcomeBackTest, EveryHidingPaysTheAmountComputedAtTheFirstShowing) {
   EXPECT_EQ(GameManager::TotalCoins() - before, 1200);
 }
 
+TEST_F(WelcomeBackTest, QuittingWithThePanelOpenPaysItAndTheNextStartShowsNone) {
+  Stored("Track1", {true, 5, 10});
+  AwayFor(TimeSpan::FromHMS(2, 0, 0));
+  StartGame();
+  ASSERT_TRUE(ui().WelComeBack_pnl->activeSelf());
+  const int64_t before = GameManager::TotalCoins();
+  Restart();
+  EXPECT_GE(GameManager::TotalCoins() - before, 600) << "the panel hid as the scene went down";
+  EXPECT_FALSE(ui().WelComeBack_pnl->activeSelf()) << "the quit renewed the stamp";
+}
+
 TEST_F(WelcomeBackTest, TheSumIsTakenWideAndSaturates) {
   World w;
   std::vector<MapManagment*> tracks;

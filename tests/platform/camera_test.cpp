@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "platform/UI.h"
 #include "platform/World.h"
 
 using namespace platform;
@@ -67,6 +68,29 @@ INSTANTIATE_TEST_SUITE_P(Camera, CameraPoses,
                          testing::Values(Pose{"at the origin", {}, {}},
                                          Pose{"raised and tilted", {5, 20, -30}, {35, 0, 0}},
                                          Pose{"turned about every axis", {-4, 3, 8}, {20, 135, 10}}));
+
+// The floating coin label's road: a world point to the screen, then into the canvas.
+TEST(Camera, PointStraightAheadLandsOnTheCanvasCentre) {
+  World world(WorldConfig{.screenWidth = 540, .screenHeight = 960});
+  GameObject* camObj = world.CreateObject("cam");
+  camObj->tag = "MainCamera";
+  camObj->transform.SetPosition({3, 12, -20});
+  camObj->transform.SetEulerAngles({30, 10, 0});
+  auto* cam = camObj->AddComponent<Camera>();
+  GameObject* canvasObj = world.CreateObject("Canvas");
+  auto* rect = canvasObj->AddComponent<RectTransform>();
+  auto* canvas = canvasObj->AddComponent<Canvas>();
+  canvasObj->AddComponent<CanvasScaler>();
+  canvas->worldCamera = cam;
+  world.Tick(1.0f / 60);
+
+  Vector3 s = Camera::main()->WorldToScreenPoint(camObj->transform.TransformPoint({0, 0, 15}));
+  Vector2 local;
+  ASSERT_TRUE(RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {s.x, s.y}, cam, local));
+  EXPECT_NEAR(local.x, 0, 1e-3f);
+  EXPECT_NEAR(local.y, 0, 1e-3f);
+  EXPECT_TRUE(Approximately(canvasObj->transform.TransformPoint({local.x, local.y, 0}), {270, 480, 0}, 1e-2f));
+}
 
 TEST(Camera, EdgesOfTheViewMeetTheEdgesOfTheScreen) {
   World world(WorldConfig{.screenWidth = 400, .screenHeight = 200});

@@ -157,6 +157,40 @@ TEST(Triggers, ADisabledColliderEntersAgainWhenEnabledInside) {
   EXPECT_EQ(j.entries.size(), 4u);
 }
 
+TEST(Triggers, ABodyCarriesTheCollidersBelowIt) {
+  World world;
+  Journal j;
+  MakeTrigger(world, j, "zone", {0, 0, 0}, {4, 4, 4});
+  GameObject* rider = world.CreateObject("rider");
+  rider->transform.SetPosition({0, 0, -10});
+  GameObject* saddle = world.CreateObject("saddle", rider);
+  auto* box = saddle->AddComponent<BoxCollider>();
+  saddle->AddComponent<ContactSpy>(&j, "saddle");
+  EXPECT_EQ(box->attachedRigidbody(), nullptr);
+  auto* body = rider->AddComponent<Rigidbody>();
+  body->isKinematic = true;
+  rider->AddComponent<ContactSpy>(&j, "rider");
+  EXPECT_EQ(box->attachedRigidbody(), body);
+
+  rider->transform.SetPosition({0, 0, 0});
+  world.Tick(kFrame);
+  EXPECT_EQ(j.entries, (Entries{"zone:Trigger:saddle", "saddle:Trigger:zone", "rider:Trigger:zone"}))
+      << "the body's object hears of its child's contacts";
+
+  // Without its body the collider is static, and static colliders never meet.
+  j.entries.clear();
+  body->SetEnabled(false);
+  EXPECT_EQ(box->attachedRigidbody(), nullptr);
+  rider->transform.SetPosition({0, 0, -10});
+  world.Tick(kFrame);
+  rider->transform.SetPosition({0, 0, 0});
+  world.Tick(kFrame);
+  EXPECT_TRUE(j.entries.empty());
+  body->SetEnabled(true);
+  world.Tick(kFrame);
+  EXPECT_EQ(j.entries.size(), 3u);
+}
+
 struct PlacementCase {
   const char* what;
   Vector3 triggerPosition;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -108,17 +109,30 @@ TEST_F(SqliteStoreTest, AFrameOfWritesIsOneCommitAndRepeatsCostNothing) {
   EXPECT_EQ(store.stats().commits, before + 1);
 }
 
-TEST_F(SqliteStoreTest, SyncFlushesAtTheNoticesAndAtTheInterval) {
-  SqlitePrefStore store(file, {.syncInterval = std::chrono::milliseconds(30)});
-  store.SetInt("a", 1);
+TEST_F(SqliteStoreTest, PlayIsFlushedAtLeastOncePerSyncInterval) {
+  using std::chrono::milliseconds;
+  {
+    // By the keeper: the frames themselves never wait for the disk.
+    SqlitePrefStore store(file, {.syncInterval = milliseconds(30)});
+    store.SetInt("a", 1);
+    store.EndFrame();
+    for (int i = 0; i < 200 && store.stats().syncs == 0; ++i) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_GT(store.stats().syncs, 0u);
+    EXPECT_EQ(store.stats().appliedFrames, 1u);
+  }
+  // Without the keeper, the frame that ends the interval flushes.
+  SqlitePrefStore store(file, {.syncInterval = milliseconds(30), .background = false});
+  store.SetInt("a", 3);
   store.EndFrame();
   EXPECT_EQ(store.stats().syncs, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  store.SetInt("a", 2);
+  std::this_thread::sleep_for(milliseconds(40));
+  store.SetInt("a", 4);
   store.EndFrame();
-  EXPECT_EQ(store.stats().syncs, 1u) << "a frame after the interval flushes the journal";
+  EXPECT_EQ(store.stats().syncs, 1u);
+}
 
-  // The world's pause notice: what the hooks wrote is in the synced commit.
+TEST_F(SqliteStoreTest, TheNoticesMakeASyncedCommitOfWhatTheirHooksWrote) {
+  SqlitePrefStore store(file);
   struct Snapshot : Component {
     PrefStore* prefs = nullptr;
     void OnApplicationPause(bool paused) override {
@@ -131,7 +145,10 @@ TEST_F(SqliteStoreTest, SyncFlushesAtTheNoticesAndAtTheInterval) {
   world.Tick(1.0f / 60);
   world.Pause(true);
   EXPECT_EQ(store.pendingWrites(), 0u);
-  EXPECT_EQ(store.stats().syncs, 2u);
+  EXPECT_GE(store.stats().syncs, 1u);
+  // Another reader of the file (as the prefs tool is) sees it in the table already.
+  SqlitePrefStore reader(file, {.background = false});
+  EXPECT_EQ(reader.GetInt("paused"), 1);
 }
 
 TEST_F(SqliteStoreTest, AnUnreadableFileIsMovedAsideAndAFreshSaveStarts) {
@@ -173,9 +190,9 @@ TEST_F(SqliteStoreTest, ADamagedPageIsFoundAtOpen) {
   }
   ASSERT_GT(fs::file_size(file), 4 * 4096u);
   {
-    // Scribble over the middle of a b-tree page, past the file header.
+    // Scribble over the head of a b-tree page in the middle of the file.
     std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(2 * 4096 + 100);
+    f.seekp(static_cast<std::streamoff>(fs::file_size(file) / 4096 / 2 * 4096));
     const std::string junk(600, '\xA5');
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
@@ -200,66 +217,80 @@ TEST_F(SqliteStoreTest, AFolderThatCannotHoldTheSaveKeepsTheRunInMemory) {
 }
 
 TEST_F(SqliteStoreTest, AFullDiskLosesNothingAndTheNextCommitHoldsTheLatestValues) {
-  LogCapture log;
-  {
-    SqlitePrefStore store(file);
-    store.SetString("TotalCoins", "100");
-    store.EndFrame();
-    store.SetMaxPageCount(store.PageCount());
-    // Frames whose writes need pages the "disk" no longer has.
-    for (int frame = 0; frame < 5; ++frame) {
-      store.SetString("TotalCoins", std::to_string(200 + frame));
-      for (int i = 0; i < 300; ++i) store.SetString("big" + std::to_string(i), std::string(200, 'a' + frame));
-      store.EndFrame();
-      EXPECT_EQ(store.GetString("TotalCoins"), std::to_string(200 + frame)) << "reads see the unsaved writes";
-    }
-    EXPECT_EQ(store.stats().failedCommits, 5u);
-    EXPECT_GT(store.pendingWrites(), 300u);
-    EXPECT_EQ(log.CountContaining("could not be written"), 1u) << "one line for a run of failures";
-    EXPECT_EQ(store.IntegrityCheck(), "ok");
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background ? "with the keeper" : "on the caller's thread");
+    fs::remove_all(fs::path(file).parent_path());
+    LogCapture log;
+    {
+      SqlitePrefStore store(file, {.background = background});
+      store.SetString("TotalCoins", "100");
+      ASSERT_TRUE(store.Commit(true));
+      store.SetMaxPageCount(store.PageCount());
+      // Frames whose writes need pages the "disk" no longer has.
+      for (int frame = 0; frame < 5; ++frame) {
+        store.SetString("TotalCoins", std::to_string(200 + frame));
+        for (int i = 0; i < 300; ++i) store.SetString("big" + std::to_string(i), std::string(200, 'a' + frame));
+        store.EndFrame();
+        EXPECT_EQ(store.GetString("TotalCoins"), std::to_string(200 + frame)) << "reads see the unsaved writes";
+      }
+      EXPECT_FALSE(store.Commit(true));
+      EXPECT_GE(store.stats().failedCommits, 1u);
+      EXPECT_EQ(log.CountContaining("could not be written"), 1u) << "one line for a run of failures";
+      EXPECT_EQ(store.IntegrityCheck(), "ok");
 
-    store.SetMaxPageCount(1'000'000);  // space again
-    store.EndFrame();
-    EXPECT_EQ(store.pendingWrites(), 0u);
-    EXPECT_TRUE(log.Contains("written again"));
+      store.SetMaxPageCount(1'000'000);  // space again
+      EXPECT_TRUE(store.Commit(true));
+      EXPECT_EQ(store.pendingWrites(), 0u);
+      EXPECT_TRUE(log.Contains("written again"));
+    }
+    SqlitePrefStore store(file);
+    EXPECT_EQ(store.IntegrityCheck(), "ok");
+    EXPECT_EQ(store.GetString("TotalCoins"), "204");
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(store.GetString("big" + std::to_string(i)), std::string(200, 'e'));
   }
-  SqlitePrefStore store(file);
-  EXPECT_EQ(store.IntegrityCheck(), "ok");
-  EXPECT_EQ(store.GetString("TotalCoins"), "204");
-  for (int i = 0; i < 300; ++i) ASSERT_EQ(store.GetString("big" + std::to_string(i)), std::string(200, 'e'));
 }
 
 // A child process writes frame after frame and is killed mid-run; every frame it finished
 // must be in the file, and no frame may be there in part.
-TEST_F(SqliteStoreTest, AKilledProcessLosesNoCompletedFrame) {
-  constexpr int kKeys = 50;
-  constexpr int kFramesBeforeKill = 400;
+// Runs `body` in a child process that reports each completed frame down a pipe; kills it
+// with SIGKILL once it has reported `frames`; returns the last frame it reported.
+int32_t RunAndKill(int32_t frames, const std::function<void(const std::function<void(int32_t)>&)>& body) {
   int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
+  if (pipe(pipeFds) != 0) return -1;
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return -1;
   if (child == 0) {
     close(pipeFds[0]);
-    Debug::Quiet(true);
-    SqlitePrefStore store(file, {.checkpointInterval = std::chrono::milliseconds(5)});
-    for (int32_t frame = 1;; ++frame) {
-      for (int k = 0; k < kKeys; ++k) store.SetInt("key" + std::to_string(k), frame);
-      store.SetString("coins", std::to_string(int64_t{frame} * 1'000'000'000));
-      store.EndFrame();
-      // Reported only once the commit has returned.
+    Debug::SetSink([](LogSeverity, std::string_view) {});
+    body([&](int32_t frame) {
       if (write(pipeFds[1], &frame, sizeof frame) != sizeof frame) _exit(3);
-    }
+    });
+    _exit(0);
   }
   close(pipeFds[1]);
   int32_t completed = 0, frame = 0;
-  while (completed < kFramesBeforeKill && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) completed = frame;
+  while (completed < frames && read(pipeFds[0], &frame, sizeof frame) == sizeof frame) completed = frame;
   kill(child, SIGKILL);
   // Frames the child finished after our last read are still in the pipe.
   while (read(pipeFds[0], &frame, sizeof frame) == sizeof frame) completed = frame;
   close(pipeFds[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  return WIFSIGNALED(status) ? completed : -1;
+}
+
+TEST_F(SqliteStoreTest, AKilledProcessLosesNoCompletedFrame) {
+  constexpr int kKeys = 50;
+  constexpr int kFramesBeforeKill = 400;
+  const int32_t completed = RunAndKill(kFramesBeforeKill, [&](const std::function<void(int32_t)>& done) {
+    SqlitePrefStore store(file);
+    for (int32_t frame = 1;; ++frame) {
+      for (int k = 0; k < kKeys; ++k) store.SetInt("key" + std::to_string(k), frame);
+      store.SetString("coins", std::to_string(int64_t{frame} * 1'000'000'000));
+      store.EndFrame();
+      done(frame);  // reported only once EndFrame has returned
+    }
+  });
   ASSERT_GE(completed, kFramesBeforeKill);
 
   SqlitePrefStore store(file);
@@ -270,6 +301,32 @@ TEST_F(SqliteStoreTest, AKilledProcessLosesNoCompletedFrame) {
   EXPECT_LE(seen, completed + 1) << "at most the frame in progress may also have landed";
   for (int k = 0; k < kKeys; ++k) ASSERT_EQ(store.GetInt("key" + std::to_string(k), -1), seen) << "key" << k;
   EXPECT_EQ(store.GetString("coins"), std::to_string(int64_t{seen} * 1'000'000'000));
+}
+
+// Frames the keeper could not apply (a full disk) are in the redo log when the process dies,
+// and the next run puts them in the file.
+TEST_F(SqliteStoreTest, FramesAKilledProcessCouldNotSaveAreReplayedAtOpen) {
+  const int32_t completed = RunAndKill(30, [&](const std::function<void(int32_t)>& done) {
+    SqlitePrefStore store(file);
+    store.SetInt("frame", 0);
+    store.Commit(true);
+    store.SetMaxPageCount(store.PageCount());
+    for (int32_t frame = 1;; ++frame) {
+      store.SetInt("frame", frame);
+      store.SetString("big" + std::to_string(frame % 40), std::string(3000, 'x'));
+      store.EndFrame();
+      done(frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  ASSERT_GE(completed, 30);
+  LogCapture log;
+  SqlitePrefStore store(file);
+  EXPECT_GE(store.GetInt("frame"), completed);
+  EXPECT_GE(store.stats().recoveredFrames, 1u);
+  EXPECT_EQ(store.IntegrityCheck(), "ok");
+  SqlitePrefStore reader(file, {.background = false});
+  EXPECT_GE(reader.GetInt("frame"), completed) << "the replayed frames are in the table";
 }
 
 TEST_F(SqliteStoreTest, TheJournalStaysSmallWhileTheGameRuns) {
