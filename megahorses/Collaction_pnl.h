@@ -23,12 +23,12 @@ class MapManagment;
 
 class Collaction_pnl : public Component {
  public:
-  GameObject* GiftBox_pnl = nullptr;        // carries the GiftBox_pnl component
-  GameObject* AchivementParent = nullptr;   // child i carries the AchivemantBox of track i
-  GameObject* MegaHoresParent = nullptr;    // child i carries the MegaHorseBox of track i
-  Button* Achivement_btn = nullptr;         // its child 0 is the ready badge
-  GameObject* Achivement_pnl = nullptr;     // the achievements tab
-  GameObject* MegaHores_pnl = nullptr;      // the mega-horse tab
+  GameObject* GiftBox_pnl = nullptr;       // carries the GiftBox_pnl component
+  GameObject* AchivementParent = nullptr;  // child i carries the AchivemantBox of track i
+  GameObject* MegaHoresParent = nullptr;   // child i carries the MegaHorseBox of track i
+  Button* Achivement_btn = nullptr;        // its child 0 is the ready badge
+  GameObject* Achivement_pnl = nullptr;    // the achievements tab
+  GameObject* MegaHores_pnl = nullptr;     // the mega-horse tab
 
   void OnEnable() override;
   void Update() override;

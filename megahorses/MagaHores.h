@@ -14,11 +14,11 @@ class MapManagment;
 
 struct MagaHores {
   std::string Name;
-  std::string MegaHores_ic;            // picture name on the panels
-  GameObject* Horse_pb = nullptr;      // template cloned onto the track when claimed
+  std::string MegaHores_ic;        // picture name on the panels
+  GameObject* Horse_pb = nullptr;  // template cloned onto the track when claimed
   MapManagment* mapManagment = nullptr;
-  int32_t UnloackValue = 0;            // parts needed
-  int32_t GiftCoins = 0;               // paid when claimed
+  int32_t UnloackValue = 0;  // parts needed
+  int32_t GiftCoins = 0;     // paid when claimed
 
   IntPref CurrantValue() const { return IntPref(KeyPrefix() + keys::mega::kCurrantValue, 0); }
   FlagPref IsClailed() const { return FlagPref(KeyPrefix() + keys::mega::kIsClailed, false); }

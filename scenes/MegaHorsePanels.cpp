@@ -16,7 +16,7 @@ namespace {
 
 constexpr Vector2 kCollectionSize{1020, 1560};
 constexpr Vector2 kPopupSize{860, 960};
-constexpr float kTabsTop = 140;    // below the title
+constexpr float kTabsTop = 140;  // below the title
 constexpr float kTabsHeight = 120;
 constexpr float kListTop = kTabsTop + kTabsHeight + 20;
 constexpr float kListBottom = 30;
@@ -58,16 +58,18 @@ AchivemantBox* MakeAchievementRow(GameObject* parent, size_t i, float height) {
   const float left = 40 + icon;
   box->MapName_txt = MakeText(row, "MapName_txt", {{0, 0.62f}, {0.62f, 1}, {left * 0.5f, 0}, {-left, 0}}, "", 40,
                               palette::kGold, Text::Anchor::MiddleLeft);
-  box->CurrantBonusSpeed_txt = MakeText(row, "CurrantBonusSpeed_txt", {{0, 0.36f}, {0.62f, 0.62f}, {left * 0.5f, 0}, {-left, 0}},
-                                        "", 32, palette::kText, Text::Anchor::MiddleLeft);
+  box->CurrantBonusSpeed_txt =
+      MakeText(row, "CurrantBonusSpeed_txt", {{0, 0.36f}, {0.62f, 0.62f}, {left * 0.5f, 0}, {-left, 0}}, "", 32,
+               palette::kText, Text::Anchor::MiddleLeft);
   box->CurrantSpeed_Slider =
       MakeSlider(row, "CurrantSpeed_Slider", {{0, 0.2f}, {0.62f, 0.32f}, {left * 0.5f, 0}, {-left, 0}}, 0, 100);
-  box->CurrantSpeed_Star_Slider = MakeSlider(row, "CurrantSpeed_Star_Slider",
-                                             {{0, 0.05f}, {0.62f, 0.15f}, {left * 0.5f, 0}, {-left, 0}}, 0, 5,
-                                             palette::kButtonBlue);
+  box->CurrantSpeed_Star_Slider =
+      MakeSlider(row, "CurrantSpeed_Star_Slider", {{0, 0.05f}, {0.62f, 0.15f}, {left * 0.5f, 0}, {-left, 0}}, 0, 5,
+                 palette::kButtonBlue);
   box->CurrantSpeed_txt = MakeText(row, "CurrantSpeed_txt", {{0.62f, 0}, {0.8f, 1}, {}, {}}, "", 36);
-  box->Get_btn = MakeButton(row, "Get_btn", {{0.81f, 0.2f}, {0.98f, 0.8f}, {}, {}}, "GET", [box] { box->Get_btn_press(); },
-                            palette::kButtonGreen, nullptr, 40);
+  box->Get_btn = MakeButton(
+      row, "Get_btn", {{0.81f, 0.2f}, {0.98f, 0.8f}, {}, {}}, "GET", [box] { box->Get_btn_press(); },
+      palette::kButtonGreen, nullptr, 40);
   box->GetBtn_Active_Spr = Sprite::Named("button_active");
   box->GetBtn_Deactive_Spr = Sprite::Named("button_inactive");
   return box;
@@ -90,8 +92,9 @@ MegaHorseBox* MakeMegaHorseBlock(GameObject* parent, size_t i, float height, con
     row.MapName_txt = MakeText(cell, "MapName_txt", {{0.4f, 0.55f}, {1, 1}, {}, {}}, "", 32);
     row.Value_txt = MakeText(cell, "Value_txt", {{0.4f, 0.1f}, {1, 0.5f}, {}, {}}, "0/0", 36, palette::kGold);
     const int32_t no = static_cast<int32_t>(r);
-    row.Claim_btn = MakeButton(cell, "Claim_btn", {{0.42f, 0.08f}, {0.98f, 0.52f}, {}, {}}, "CLAIM",
-                               [box, no] { box->Claim_btn_press(no); }, palette::kButtonGreen, nullptr, 32);
+    row.Claim_btn = MakeButton(
+        cell, "Claim_btn", {{0.42f, 0.08f}, {0.98f, 0.52f}, {}, {}}, "CLAIM", [box, no] { box->Claim_btn_press(no); },
+        palette::kButtonGreen, nullptr, 32);
     row.Claim_btn->gameObject()->SetActive(false);
     box->Hores.push_back(row);
   }
@@ -108,8 +111,8 @@ Collaction_pnl* BuildCollection(BuildContext& ctx) {
 
   GameObject* tabs = MakeRect(body, "Tabs", Place::Top(kTabsHeight, kTabsTop));
   // The badge is the tab button's first child, so the button carries no caption child before it.
-  c->Achivement_btn = MakeButton(tabs, "Achivement_btn", {{0.02f, 0}, {0.36f, 1}, {}, {-10, 0}}, "", nullptr,
-                                 palette::kButtonBlue);
+  c->Achivement_btn =
+      MakeButton(tabs, "Achivement_btn", {{0.02f, 0}, {0.36f, 1}, {}, {-10, 0}}, "", nullptr, palette::kButtonBlue);
   GameObject* tabObj = c->Achivement_btn->gameObject();
   Image* badge = MakeImage(tabObj, "Badge", Place::At({1, 1}, {-14, -14}, {44, 44}), palette::kButtonRed, "badge");
   badge->raycastTarget = false;
@@ -117,8 +120,9 @@ Collaction_pnl* BuildCollection(BuildContext& ctx) {
   MakeText(tabObj, "Label", Place::Fill(8), "SPEED BONUS", 36);
   Button* megaTab = MakeButton(tabs, "MegaHores_btn", {{0.36f, 0}, {0.7f, 1}, {}, {-10, 0}}, "MEGA HORSES", nullptr,
                                palette::kButtonBlue, nullptr, 36);
-  MakeButton(tabs, "Gift_btn", {{0.7f, 0}, {0.98f, 1}, {}, {-10, 0}}, "GIFT BOX", [c] { c->Gift_btn_press(); },
-             palette::kButtonRed, nullptr, 36);
+  MakeButton(
+      tabs, "Gift_btn", {{0.7f, 0}, {0.98f, 1}, {}, {-10, 0}}, "GIFT BOX", [c] { c->Gift_btn_press(); },
+      palette::kButtonRed, nullptr, 36);
 
   // The mega-horse tab is up when the screen first opens: the achievements tab is a step
   // of its own in the tutorial.
@@ -157,8 +161,9 @@ MegaHores_pnl* BuildMegaHorsePanel(BuildContext& ctx) {
   p->Hores_ic = MakeImage(body, "Hores_ic", Place::At({0.5f, 0.6f}, {}, {380, 380}), palette::kText);
   p->Value_txt = MakeText(body, "Value_txt", Place::At({0.5f, 0.34f}, {}, {600, 70}), "0/0", 56, palette::kGold);
   p->Value_slider = MakeSlider(body, "Value_slider", Place::At({0.5f, 0.27f}, {}, {600, 36}), 0, 1);
-  p->Con_btn = MakeButton(body, "Continue", Place::At({0.5f, 0.11f}, {}, {360, 120}), "CONTINUE",
-                          [panel] { panel->SetActive(false); }, palette::kButtonGreen);
+  p->Con_btn = MakeButton(
+      body, "Continue", Place::At({0.5f, 0.11f}, {}, {360, 120}), "CONTINUE", [panel] { panel->SetActive(false); },
+      palette::kButtonGreen);
   return p;
 }
 
@@ -173,8 +178,9 @@ void BuildGiftBoxPanel(BuildContext& ctx, Collaction_pnl* collection, MegaHores_
   MakeImage(body, "Box_ic", Place::At({0.5f, 0.66f}, {}, {300, 300}), palette::kButtonRed, "gift_box");
   g->Parts_txt = MakeText(body, "Parts_txt", Place::At({0.5f, 0.45f}, {}, {700, 70}), "", 52, palette::kGold);
   g->msg_txt = MakeText(body, "msg_txt", Place::At({0.5f, 0.31f}, {}, {760, 200}), "", 30);
-  g->Opan_btn = MakeButton(body, "Opan_btn", Place::At({0.5f, 0.11f}, {}, {360, 120}), "OPEN",
-                           [g] { g->Opan_btn_press(); }, palette::kButtonGreen);
+  g->Opan_btn = MakeButton(
+      body, "Opan_btn", Place::At({0.5f, 0.11f}, {}, {360, 120}), "OPEN", [g] { g->Opan_btn_press(); },
+      palette::kButtonGreen);
 }
 
 void BuildClaimPanel(BuildContext& ctx, Collaction_pnl* collection) {
@@ -185,10 +191,11 @@ void BuildClaimPanel(BuildContext& ctx, Collaction_pnl* collection) {
   MakeCloseButton(body, panel);
   u->Horse_ic = MakeImage(body, "Horse_ic", Place::At({0.5f, 0.6f}, {}, {380, 380}), palette::kText);
   MakeImage(body, "Coin_ic", Place::At({0.36f, 0.31f}, {}, {70, 70}), palette::kGold, "coin");
-  u->Pricevalue_txt = MakeText(body, "Pricevalue_txt", Place::At({0.56f, 0.31f}, {}, {300, 80}), "0", 60, palette::kGold,
-                               Text::Anchor::MiddleLeft);
-  u->Get_btn = MakeButton(body, "Get_btn", Place::At({0.5f, 0.11f}, {}, {360, 120}), "GET",
-                          [u] { u->Get_btn_press(); }, palette::kButtonGreen);
+  u->Pricevalue_txt = MakeText(body, "Pricevalue_txt", Place::At({0.56f, 0.31f}, {}, {300, 80}), "0", 60,
+                               palette::kGold, Text::Anchor::MiddleLeft);
+  u->Get_btn = MakeButton(
+      body, "Get_btn", Place::At({0.5f, 0.11f}, {}, {360, 120}), "GET", [u] { u->Get_btn_press(); },
+      palette::kButtonGreen);
 
   // The claim starts the collection's closing animation; its end puts the claim panel away.
   GameObject* cobj = collection->gameObject();

@@ -1,6 +1,7 @@
 // The automatic player on the collection screen: greedy takes everything on offer there,
 // idle only closes what it finds open.
 #include "app/lib/AutoPlayer.h"
+
 #include "tests/megahorses/MegaFixture.h"
 
 namespace megatest {

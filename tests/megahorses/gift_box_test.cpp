@@ -21,8 +21,7 @@ TEST_F(GiftBoxTest, FirstMegaHorseOfEveryUnlockedTrackFillsBeforeAnySecond) {
   OpenCollection();
   ASSERT_TRUE(ui().GiftBox_Pnl->activeSelf());
   // Parts of A's first, A's second, B's first, B's second after each box.
-  const std::vector<std::vector<int>> expected = {
-      {1, 0, 0, 0}, {2, 0, 0, 0}, {2, 0, 1, 0}, {2, 0, 2, 0}, {2, 1, 2, 0}};
+  const std::vector<std::vector<int>> expected = {{1, 0, 0, 0}, {2, 0, 0, 0}, {2, 0, 1, 0}, {2, 0, 2, 0}, {2, 1, 2, 0}};
   for (size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("box " + std::to_string(i + 1));
     GiftAgain();
