@@ -1,5 +1,5 @@
 // Physics and navigation at the scale of a big stable: 10,000 horses with a kinematic body and
-// a box, running round six tracks that carry six static triggers each (a finish line and five
+// a box or a ball, running round six tracks that carry six static triggers each (a finish line and five
 // small zones), and 10,000 navigation agents.
 //
 // BM_TriggerStep times the physics step alone; BM_TriggerStepCold the same after the caches were
@@ -55,7 +55,14 @@ struct Stable {
     }
     for (int i = 0; i < horseCount; ++i) {
       GameObject* h = world->CreateObject("horse", tracks[static_cast<size_t>(i % kTracks)]);
-      h->AddComponent<BoxCollider>()->size = {0.5f, 1.5f, 1.5f};
+      // Half of them as the game's templates make them: a ball raised to the body's middle.
+      if (i % 2) {
+        h->AddComponent<BoxCollider>()->size = {0.5f, 1.5f, 1.5f};
+      } else {
+        auto* ball = h->AddComponent<SphereCollider>();
+        ball->radius = 0.6f;
+        ball->center = {0, 0.75f, 0};
+      }
       h->AddComponent<Rigidbody>()->isKinematic = true;
       horses.push_back(h);
       phase.push_back(static_cast<float>(i) * 0.618f);

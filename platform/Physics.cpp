@@ -270,7 +270,8 @@ void PhysicsService::FixedStep(float dt) {
       // most horses are far from every trigger, which a rough box shows without turning anything.
       m.movers.push_back(slot);
       Vector3 lo, hi;
-      if (geometry::RoughBounds(*s.collider, *s.object, lo, hi) && !m.triggerGrid.Near(lo, hi)) continue;
+      geometry::RoughBounds(*s.collider, *s.object, lo, hi);
+      if (!m.triggerGrid.Near(lo, hi)) continue;
       ComputeShape(*s.collider, *s.object, local);
       m.FindTriggerContacts(slot, local);
       continue;

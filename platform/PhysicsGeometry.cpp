@@ -178,8 +178,7 @@ void ComputeShape(const Collider& col, const GameObject& obj, Shape& s) {
   s.hi = s.c + e;
 }
 
-bool RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi) {
-  if (col.center != Vector3{}) return false;
+void RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi) {
   const Transform& t = obj.transform;
   Vector3 p = t.localPosition();
   Vector3 scale = t.localScale();
@@ -189,13 +188,14 @@ bool RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector
     p = at.localRotation() * Vector3::Scale(as, p) + at.localPosition();
     scale = Vector3::Scale(as, scale);
   }
+  // Turning moves an offset centre around the position but never further from it.
+  float r = Vector3::Scale(scale, col.center).magnitude();
   scale = Abs(scale);
-  float r = col.shape() == ColliderShape::Sphere
-                ? std::fabs(static_cast<const SphereCollider&>(col).radius) * std::max({scale.x, scale.y, scale.z})
-                : 0.5f * Vector3::Scale(scale, static_cast<const BoxCollider&>(col).size).magnitude();
+  r += col.shape() == ColliderShape::Sphere
+           ? std::fabs(static_cast<const SphereCollider&>(col).radius) * std::max({scale.x, scale.y, scale.z})
+           : 0.5f * Vector3::Scale(scale, static_cast<const BoxCollider&>(col).size).magnitude();
   lo = p - Vector3{r, r, r};
   hi = p + Vector3{r, r, r};
-  return true;
 }
 
 float Penetration(const Shape& a, const Shape& b, Vector3& normal) {

@@ -24,10 +24,9 @@ struct Shape {
 void ComputeShape(const Collider& col, const GameObject& obj, Shape& s);
 inline void ComputeShape(const Collider& col, Shape& s) { ComputeShape(col, *col.gameObject(), s); }
 
-// A box around the collider from its position and scale alone, without turning anything: the
-// sphere that holds it whatever its rotation. False when the collider's centre is offset, which
-// needs the rotation after all.
-bool RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi);
+// A box around the collider from its position and scale alone, without turning anything: it
+// holds the collider whatever its rotation.
+void RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi);
 
 inline bool BoxesOverlap(const Shape& a, const Shape& b) {
   return a.lo.x <= b.hi.x && a.hi.x >= b.lo.x && a.lo.y <= b.hi.y && a.hi.y >= b.lo.y && a.lo.z <= b.hi.z &&

@@ -175,7 +175,7 @@ void BuildGiftBoxPanel(BuildContext& ctx, Collaction_pnl* collection, MegaHores_
   auto* g = panel->AddComponent<GiftBox_pnl>();
   g->megaHores_Pnl = megaPanel;
   MakeCloseButton(body, panel);
-  MakeImage(body, "Box_ic", Place::At({0.5f, 0.66f}, {}, {300, 300}), palette::kButtonRed, "gift_box");
+  MakeImage(body, "Box_ic", Place::At({0.5f, 0.66f}, {}, {300, 300}), palette::kButtonRed, "giftbox");
   g->Parts_txt = MakeText(body, "Parts_txt", Place::At({0.5f, 0.45f}, {}, {700, 70}), "", 52, palette::kGold);
   g->msg_txt = MakeText(body, "msg_txt", Place::At({0.5f, 0.31f}, {}, {760, 200}), "", 30);
   g->Opan_btn = MakeButton(
@@ -185,12 +185,12 @@ void BuildGiftBoxPanel(BuildContext& ctx, Collaction_pnl* collection, MegaHores_
 
 void BuildClaimPanel(BuildContext& ctx, Collaction_pnl* collection) {
   GameObject* body = nullptr;
-  GameObject* panel = MakePanel(ctx.canvas, "MegaHoresUnlock_pnl", kPopupSize, "MEGA HORSE READY", &body);
+  GameObject* panel = MakePanel(ctx.canvas, "MegaHoresUnlock_pnl", kPopupSize, "CLAIM", &body);
   auto* u = panel->AddComponent<MegaHorseUnlock_pnl>();
   ctx.ui->MegaHoresUnlock_pnl = u;
   MakeCloseButton(body, panel);
   u->Horse_ic = MakeImage(body, "Horse_ic", Place::At({0.5f, 0.6f}, {}, {380, 380}), palette::kText);
-  MakeImage(body, "Coin_ic", Place::At({0.36f, 0.31f}, {}, {70, 70}), palette::kGold, "coin");
+  MakeImage(body, "Coin_ic", Place::At({0.3f, 0.31f}, {}, {70, 70}), palette::kGold, "coin");
   u->Pricevalue_txt = MakeText(body, "Pricevalue_txt", Place::At({0.56f, 0.31f}, {}, {300, 80}), "0", 60,
                                palette::kGold, Text::Anchor::MiddleLeft);
   u->Get_btn = MakeButton(

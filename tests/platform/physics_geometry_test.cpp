@@ -58,19 +58,23 @@ TEST(PhysicsGeometry, RoughBoundsHoldTheShapeWhateverItsTurn) {
   obj->transform.SetLocalPosition({1, 2, 3});
   auto* box = obj->AddComponent<BoxCollider>();
   box->size = {1, 3, 2};
-  for (float yaw = 0; yaw < 360; yaw += 15) {
-    obj->transform.SetLocalEulerAngles({10, yaw, 5});
-    Shape s;
-    ComputeShape(*box, s);
-    Vector3 lo, hi;
-    ASSERT_TRUE(RoughBounds(*box, *obj, lo, hi));
-    EXPECT_TRUE(lo.x <= s.lo.x && lo.y <= s.lo.y && lo.z <= s.lo.z && hi.x >= s.hi.x && hi.y >= s.hi.y &&
-                hi.z >= s.hi.z)
-        << "at yaw " << yaw;
+  auto* ball = obj->AddComponent<SphereCollider>();
+  ball->radius = 0.7f;
+  for (Vector3 center : {Vector3{}, Vector3{0, 1, 0}, Vector3{2, -1, 3}}) {
+    box->center = ball->center = center;
+    for (float yaw = 0; yaw < 360; yaw += 15) {
+      obj->transform.SetLocalEulerAngles({10, yaw, 5});
+      for (Collider* c : {static_cast<Collider*>(box), static_cast<Collider*>(ball)}) {
+        Shape s;
+        ComputeShape(*c, s);
+        Vector3 lo, hi;
+        RoughBounds(*c, *obj, lo, hi);
+        EXPECT_TRUE(lo.x <= s.lo.x && lo.y <= s.lo.y && lo.z <= s.lo.z && hi.x >= s.hi.x && hi.y >= s.hi.y &&
+                    hi.z >= s.hi.z)
+            << "at yaw " << yaw << ", centre " << center.x << "," << center.y << "," << center.z;
+      }
+    }
   }
-  box->center = {0, 1, 0};
-  Vector3 lo, hi;
-  EXPECT_FALSE(RoughBounds(*box, *obj, lo, hi)) << "an offset centre needs the rotation";
 }
 
 }  // namespace
