@@ -370,10 +370,14 @@ bool SqlitePrefStore::Commit(bool durable) {
 
   ReportKeeper();
   // Everything logged is in the table: the log may start over.
-  if (redo_.used() > 0 && appliedSeq_.load(std::memory_order_acquire) == seq_) redo_.Reset();
+  if ((redo_.used() > 0 || logBroken_) && appliedSeq_.load(std::memory_order_acquire) == seq_) {
+    redo_.Reset();
+    logBroken_ = false;
+  }
   if (!dirty_.empty() || clearAll_) {
     BuildBatch();
-    bool logged = redo_.Append(seq_ + 1, batch_);
+    // After an unlogged frame the run could not be replayed past it anyway: wait for a reset.
+    bool logged = !logBroken_ && redo_.Append(seq_ + 1, batch_);
     if (!logged && redo_.Fits(batch_.size()) && keeperFailing_.load(std::memory_order_acquire)) {
       // The keeper cannot write (a full disk, most likely) and the log is full: the writes
       // wait in memory, one entry per key however long it lasts.
@@ -385,14 +389,18 @@ bool SqlitePrefStore::Commit(bool durable) {
       }
       if (!durable) return false;
       if (!FlushAndWait()) return false;
-      if (appliedSeq_.load(std::memory_order_acquire) == seq_) redo_.Reset();
-      logged = redo_.Append(seq_ + 1, batch_);
+      if (appliedSeq_.load(std::memory_order_acquire) == seq_) {
+        redo_.Reset();
+        logBroken_ = false;
+      }
+      logged = !logBroken_ && redo_.Append(seq_ + 1, batch_);
     }
     if (!logged) {
       // The log starts over only when the keeper has caught up. Until then, and for a frame
       // larger than the whole log (a reset with thousands of keys), frames go to the keeper
       // unlogged: safe once it has applied them, some milliseconds later.
       ++stats_.unloggedCommits;
+      logBroken_ = true;
       if (!redo_.Fits(batch_.size())) durable = true;
     }
     logFullReported_ = false;

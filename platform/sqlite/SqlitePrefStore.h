@@ -164,6 +164,7 @@ class SqlitePrefStore final : public PrefStore {
   bool failing_ = false;   // a failure was logged and has not cleared yet
   std::string lastFailure_;
   bool logFullReported_ = false;
+  bool logBroken_ = false;  // a frame went unlogged since the last reset
   Stats stats_;
   std::chrono::steady_clock::time_point lastSync_;
 

@@ -151,6 +151,26 @@ TEST_F(SqliteStoreTest, TheNoticesMakeASyncedCommitOfWhatTheirHooksWrote) {
   EXPECT_EQ(reader.GetInt("paused"), 1);
 }
 
+TEST_F(SqliteStoreTest, FramesTheRedoLogCannotHoldStillReachTheFile) {
+  using std::chrono::milliseconds;
+  {
+    // A tiny log and a keeper that comes by rarely: the log fills between its visits.
+    SqlitePrefStore store(file, {.keeperInterval = milliseconds(200), .redoCapacity = 4096});
+    for (int frame = 0; frame < 20; ++frame) {
+      store.SetString("k" + std::to_string(frame), std::string(500, 'a'));
+      store.EndFrame();
+    }
+    EXPECT_GT(store.stats().unloggedCommits, 0u);
+    // A frame larger than the whole log waits until it is in the file.
+    for (int i = 0; i < 50; ++i) store.SetString("big" + std::to_string(i), std::string(200, 'b'));
+    EXPECT_TRUE(store.Commit(false));
+    EXPECT_EQ(store.stats().appliedFrames, store.stats().commits);
+  }
+  SqlitePrefStore store(file, {.background = false});
+  EXPECT_EQ(store.GetString("k19"), std::string(500, 'a'));
+  EXPECT_EQ(store.GetString("big49"), std::string(200, 'b'));
+}
+
 TEST_F(SqliteStoreTest, AnUnreadableFileIsMovedAsideAndAFreshSaveStarts) {
   struct Case {
     const char* name;
