@@ -83,21 +83,21 @@ Button* LinkButton(GameObject* body, std::string name, float y, std::string capt
 
 void BuildSettingsPanel(GameObject* canvas, UiManager* ui) {
   GameObject* body = nullptr;
-  ui->Setting_pnl = MakePanel(canvas, "Setting_pnl", {900, 1240}, "SETTINGS", &body);
+  ui->Setting_pnl = MakePanel(canvas, "Setting_pnl", {900, 1060}, "SETTINGS", &body);
   // Shown for the first time, the panel sets its switches from the stored settings without
   // firing these handlers.
   auto* setting = ui->Setting_pnl->AddComponent<Setting>();
-  setting->sount_toggle = MakeToggle(body, "Sound", Place::At({0.5f, 0.8f}, {}, {640, 110}), "SOUND");
-  setting->Music_toggle = MakeToggle(body, "Music", Place::At({0.5f, 0.69f}, {}, {640, 110}), "MUSIC");
-  setting->Vibration_toggle = MakeToggle(body, "Vibration", Place::At({0.5f, 0.58f}, {}, {640, 110}), "VIBRATION");
+  setting->sount_toggle = MakeToggle(body, "Sound", Place::At({0.5f, 0.77f}, {}, {640, 110}), "SOUND");
+  setting->Music_toggle = MakeToggle(body, "Music", Place::At({0.5f, 0.65f}, {}, {640, 110}), "MUSIC");
+  setting->Vibration_toggle = MakeToggle(body, "Vibration", Place::At({0.5f, 0.53f}, {}, {640, 110}), "VIBRATION");
   setting->sount_toggle->onValueChanged.AddListener([setting](bool) { setting->Sound_Toggle_press(); });
   setting->Music_toggle->onValueChanged.AddListener([setting](bool) { setting->Music_Toggle_press(); });
   setting->Vibration_toggle->onValueChanged.AddListener([setting](bool) { setting->Vibration_Toggle_press(); });
 
-  LinkButton(body, "RateUs_btn", 0.44f, "RATE US", [ui] { ui->RateUS_btn_press(); });
-  LinkButton(body, "Privacy_btn", 0.35f, "PRIVACY POLICY", [ui] { ui->Privacy_btn_press(); });
-  LinkButton(body, "TOs_btn", 0.26f, "TERMS OF SERVICE", [ui] { ui->TOs_btn_press(); });
-  LinkButton(body, "Update_btn", 0.17f, "CHECK FOR UPDATE", [ui] { ui->UpdateGame(); });
+  LinkButton(body, "RateUs_btn", 0.39f, "RATE US", [ui] { ui->RateUS_btn_press(); });
+  LinkButton(body, "Privacy_btn", 0.29f, "PRIVACY POLICY", [ui] { ui->Privacy_btn_press(); });
+  LinkButton(body, "TOs_btn", 0.19f, "TERMS OF SERVICE", [ui] { ui->TOs_btn_press(); });
+  LinkButton(body, "Update_btn", 0.09f, "CHECK FOR UPDATE", [ui] { ui->UpdateGame(); });
   MakeCloseButton(body, ui->Setting_pnl);
 }
 

@@ -13,7 +13,7 @@ constexpr Vector2 kReference{1080, 1920};
 constexpr float kTopBar = 150;
 constexpr float kLevelStrip = 110;
 constexpr float kBottomBar = 330;
-constexpr float kTrackRow = 190;
+constexpr float kTrackRow = 214;
 
 // The floating coin label: rises from the finish line, fades and removes itself.
 GameObject* MakeCoinLabelTemplate(GameObject* canvas) {
@@ -30,23 +30,52 @@ GameObject* MakeCoinLabelTemplate(GameObject* canvas) {
   return root;
 }
 
-Button* MakeTrackButton(GameObject* row, int index, const TrackDef& def, UiManager* ui) {
-  const float width = 220;
-  Place place{{0, 0.5f}, {0, 0.5f}, {20 + width * 0.5f + index * (width + 20), 0}, {width, 170}};
-  Button* b = MakeButton(row, "Track" + std::to_string(index), place, "", [ui, index] { ui->SelectedMap(index); },
+// The track row: one button per track on a strip that scrolls sideways when the tracks
+// are more than the screen is wide. Six fit side by side on a portrait phone.
+constexpr float kTrackButtonWidth = 160;
+constexpr float kTrackButtonHeight = 150;
+constexpr float kTrackButtonGap = 12;
+constexpr float kTrackRowMargin = 14;
+constexpr float kTrackNameHeight = 34;
+
+Button* MakeTrackButton(GameObject* strip, int index, const TrackDef& def, UiManager* ui) {
+  const float x = kTrackRowMargin + kTrackButtonWidth * 0.5f + index * (kTrackButtonWidth + kTrackButtonGap);
+  Place place{{0, 0}, {0, 0}, {x, 16 + kTrackButtonHeight * 0.5f}, {kTrackButtonWidth, kTrackButtonHeight}};
+  Button* b = MakeButton(strip, "Track" + std::to_string(index), place, "", [ui, index] { ui->SelectedMap(index); },
                          def.iconColor);
   if (auto* img = b->gameObject()->GetComponent<Image>()) img->sprite = Sprite::Named(def.icon);
   GameObject* obj = b->gameObject();
   // 0: the selected mark; 1: padlock; 2: "LVL n"; 3: price; 4: the buy control.
-  MakeImage(obj, "Selected", Place::Fill(-8), palette::kGold, "frame")->raycastTarget = false;
-  MakeImage(obj, "Lock", Place::At({0.5f, 0.62f}, {}, {70, 80}), palette::kBar, "padlock")->raycastTarget = false;
-  MakeText(obj, "UnlockLevel", Place::At({0.5f, 0.2f}, {}, {200, 50}), "LVL 1", 38);
-  MakeText(obj, "Price", Place::At({0.5f, 0.62f}, {}, {200, 56}), "0", 44, palette::kGold);
-  MakeButton(obj, "Buy", Place::At({0.5f, 0.2f}, {}, {170, 56}), "BUY", [ui, index] { ui->MapUnlock_btn_press(index); },
-             palette::kButtonGreen, nullptr, 36);
-  MakeText(obj, "Name", Place::Top(40, -44), def.MapName, 30);
+  MakeImage(obj, "Selected", Place::Fill(-6), palette::kGold, "frame")->raycastTarget = false;
+  MakeImage(obj, "Lock", Place::At({0.5f, 0.64f}, {}, {60, 70}), palette::kBar, "padlock")->raycastTarget = false;
+  MakeText(obj, "UnlockLevel", Place::At({0.5f, 0.2f}, {}, {150, 46}), "LVL 1", 34);
+  MakeText(obj, "Price", Place::At({0.5f, 0.66f}, {}, {150, 52}), "0", 42, palette::kGold);
+  MakeButton(obj, "Buy", Place::At({0.5f, 0.2f}, {}, {136, 52}), "BUY", [ui, index] { ui->MapUnlock_btn_press(index); },
+             palette::kButtonGreen, nullptr, 32);
+  MakeText(obj, "Name", Place::Top(kTrackNameHeight, -kTrackNameHeight - 6), def.MapName, 22);
   obj->GetChild(0)->SetActive(index == 0);
   return b;
+}
+
+void BuildTrackRow(GameObject* canvas, const GameContent& content, UiManager* ui, float height, float bottom) {
+  GameObject* row = MakeImage(canvas, "TrackRow", Place::Bottom(height, bottom), palette::kDim)->gameObject();
+  row->AddComponent<RectMask2D>();
+  auto* scroll = row->AddComponent<ScrollRect>();
+  const float width = 2 * kTrackRowMargin + static_cast<float>(content.tracks.size()) * kTrackButtonWidth +
+                      static_cast<float>(content.tracks.size() > 0 ? content.tracks.size() - 1 : 0) * kTrackButtonGap;
+  GameObject* strip = MakeRect(row, "Content", {{0, 0}, {0, 1}, {}, {width, 0}, {0, 0.5f}});
+  scroll->content = strip->GetComponent<RectTransform>();
+  for (size_t i = 0; i < content.tracks.size(); ++i)
+    ui->AllLevel_btn_List.push_back(MakeTrackButton(strip, static_cast<int>(i), content.tracks[i], ui));
+  // A thin bar along the bottom edge shows where the row stands.
+  Image* bar = MakeImage(row, "MapScrollbar", Place::Bottom(8, 2), palette::kBar);
+  bar->raycastTarget = false;
+  Image* handle = MakeImage(bar->gameObject(), "Handle", Place::Fill(), palette::kPanelLight);
+  handle->raycastTarget = false;
+  ui->MapScrollbar = bar->gameObject()->AddComponent<Scrollbar>();
+  ui->MapScrollbar->handleRect = handle->GetComponent<RectTransform>();
+  ui->MapScrollbar->interactable = false;
+  scroll->horizontalScrollbar = ui->MapScrollbar;
 }
 
 // Under every other panel: it shows on a first start only, when nothing else does.
@@ -144,11 +173,7 @@ void BuildMainScreen(BuildContext& ctx) {
   ui->GiftBox_txt = MakeText(ui->GiftBox_Btn->gameObject(), "GiftBox_txt", Place::At({1, 1}, {-20, -20}, {70, 70}), "0",
                              40, palette::kGold);
 
-  // The track row, scrolled sideways.
-  GameObject* row = MakeImage(canvas, "TrackRow", Place::Bottom(kTrackRow, kBottomBar), palette::kDim)->gameObject();
-  ui->MapScrollbar = row->AddComponent<Scrollbar>();
-  for (size_t i = 0; i < content.tracks.size(); ++i)
-    ui->AllLevel_btn_List.push_back(MakeTrackButton(row, static_cast<int>(i), content.tracks[i], ui));
+  BuildTrackRow(canvas, content, ui, kTrackRow, kBottomBar);
 
   // Bottom bar: the current track.
   GameObject* bottom = MakeImage(canvas, "BottomBar", Place::Bottom(kBottomBar), palette::kBar)->gameObject();
