@@ -165,7 +165,8 @@ struct Settings {
   std::string privacyUrl{};
   std::string termsUrl{};
   std::string storeHost{};       // web address of the platform store, no path: "https://host"
-  std::string appStoreNumber{};  // digits; the rating link elsewhere is "itms-apps:.../app/id<n>"
+  std::string appStoreHost{};    // the other store in its own scheme, no path: "itms-apps://host"
+  std::string appStoreNumber{};  // digits; the rating link elsewhere is appStoreHost + "/app/id<n>"
   std::string Android_UpdateLink{};
   std::string Ios_UpdateLink{};
 };

@@ -49,6 +49,22 @@ Button* MakeTrackButton(GameObject* row, int index, const TrackDef& def, UiManag
   return b;
 }
 
+// Under every other panel: it shows on a first start only, when nothing else does.
+void BuildPrivacyPanel(GameObject* canvas, UiManager* ui) {
+  GameObject* body = nullptr;
+  ui->Privacy_pnl = MakePanel(canvas, "Privacy_pnl", {920, 900}, "YOUR PRIVACY", &body);
+  MakeText(body, "Message", Place::At({0.5f, 0.62f}, {}, {800, 300}),
+           "Your progress is kept on this device. Ads may use an advertising identifier. "
+           "Read how in our privacy policy and terms.",
+           40);
+  MakeButton(body, "Privacy_btn", Place::At({0.5f, 0.38f}, {-200, 0}, {360, 100}), "PRIVACY",
+             [ui] { ui->Privacy_btn_press(); }, palette::kPanelLight, nullptr, 38);
+  MakeButton(body, "TOs_btn", Place::At({0.5f, 0.38f}, {200, 0}, {360, 100}), "TERMS", [ui] { ui->TOs_btn_press(); },
+             palette::kPanelLight, nullptr, 38);
+  MakeButton(body, "Accept", Place::At({0.5f, 0.14f}, {}, {400, 130}), "ACCEPT",
+             [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+}
+
 }  // namespace
 
 void BuildMainScreen(BuildContext& ctx) {
@@ -73,10 +89,13 @@ void BuildMainScreen(BuildContext& ctx) {
   gm->DoubleCoinsEarning_PS->gameObject()->SetActive(false);
   gm->EarningCoins_prefab = MakeCoinLabelTemplate(canvas);
 
+  // Its creation hook reads the scaler, so the reference is set before it wakes.
   GameObject* uiObj = world.CreateObject("UiManager");
+  uiObj->SetActive(false);
   UiManager* ui = uiObj->AddComponent<UiManager>();
   ctx.ui = ui;
   ui->MainCam = scaler;
+  uiObj->SetActive(true);
 
   // Top bar: coins on the left, the current track's rating on the right.
   GameObject* top = MakeImage(canvas, "TopBar", Place::Top(kTopBar), palette::kBar)->gameObject();
@@ -164,21 +183,7 @@ void BuildMainScreen(BuildContext& ctx) {
   MakeButton(body, "Ok", Place::At({0.5f, 0.14f}, {}, {300, 110}), "OK",
              [panel = ui->MapRatingIncreseEffact_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
 
-  // The tutorial hand points at whatever the stage asks for.
-  ui->Hand = MakeImage(canvas, "Hand", Place::At({0.5f, 0.5f}, {}, {140, 140}), palette::kText, "hand")->gameObject();
-  ui->Hand->GetComponent<Image>()->raycastTarget = false;
-  ui->Hand->SetActive(false);
-
-  // Placeholders for the panels the other screens fill in; they exist so that every
-  // reference of the main screen is set.
-  ui->Setting_pnl = MakePanel(canvas, "Setting_pnl", {860, 900}, "SETTINGS", &body);
-  MakeCloseButton(body, ui->Setting_pnl);
-  ui->Privacy_pnl = MakePanel(canvas, "Privacy_pnl", {900, 700}, "PRIVACY", &body);
-  MakeText(body, "Message", Place::At({0.5f, 0.55f}, {}, {780, 300}),
-           "We keep your progress on this device only.", 42);
-  MakeButton(body, "Accept", Place::At({0.5f, 0.15f}, {}, {360, 120}), "OK",
-             [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+  BuildPrivacyPanel(canvas, ui);
 }
-
 
 }  // namespace paddock::scenes

@@ -10,6 +10,7 @@
 #include "scenes/Widgets.h"
 #include "tracks/MapManagment.h"
 #include "tracks/PrefabsManager.h"
+#include "ui/AudioManager.h"
 #include "ui/UiManager.h"
 
 namespace paddock::scenes {
@@ -37,5 +38,7 @@ void BuildBoostPanels(BuildContext& ctx);
 void BuildMegaHorsePanels(BuildContext& ctx);
 void BuildInterfacePanels(BuildContext& ctx);
 void BuildAdsObjects(BuildContext& ctx);
+// The sound manager with the game's sounds; both scenes make one, the second removes itself.
+AudioManager* BuildAudioManager(World& world);
 
 }  // namespace paddock::scenes

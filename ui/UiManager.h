@@ -111,6 +111,15 @@ class UiManager : public Component {
   GameObject* Hand = nullptr;
   CanvasScaler* MainCam = nullptr;
 
+  // Outside links, from the settings: the platform store's web address ("https://host"),
+  // the other store's address in its own scheme ("itms-apps://host") with the application's
+  // number there, the privacy and terms pages.
+  std::string StoreHost;
+  std::string AppStoreHost;
+  std::string AppStoreNumber;
+  std::string PrivacyLink;
+  std::string TermsLink;
+
   void Awake() override;
   void Start() override;
   void Update() override;

@@ -1,16 +1,140 @@
 // The player level-up, track buying and selection, and the outside links of the main screen.
+#include <string>
+
+#include "core/AbbrevationUtility.h"
+#include "core/GameManager.h"
+#include "platform/Device.h"
+#include "platform/UI.h"
+#include "tracks/MapManagment.h"
+#include "ui/ApiManager.h"
+#include "ui/LevelUp_pnl.h"
 #include "ui/UiManager.h"
 
 namespace paddock {
 
-void UiManager::MainLevelUp_btn_press() {}
-void UiManager::OpanLevelUp_Pnl() {}
-void UiManager::MapUnlock_btn_press(int32_t) {}
-void UiManager::SelectedMap(int32_t) {}
-void UiManager::NotEnufeCoinsActive(const std::string&, int64_t, const std::string&) {}
-void UiManager::RateUS_btn_press() {}
-void UiManager::Privacy_btn_press() {}
-void UiManager::TOs_btn_press() {}
-void UiManager::UpdateGame() {}
+namespace {
+constexpr const char* kNeedCoinsMessage = "TO PURCHASE THE TRACK YOU NEED:";
+constexpr const char* kAndroid = "Android";
+
+bool ValidTrack(const GameManager& gm, int32_t no) {
+  return no >= 0 && static_cast<size_t>(no) < gm.AllMapList.size();
+}
+}  // namespace
+
+void UiManager::MainLevelUp_btn_press() {
+  GameManager& gm = *GameManager::inst;
+  if (GameManager::GameTutorial() == 2 && Hand) Hand->SetActive(false);
+  GameManager::LevelNo() += 1;
+  // Progress past 100 is dropped, not carried into the next level.
+  GameManager::LevelPrograss() = 0.0f;
+  gm.MainLevelPrograssUp(0);
+  if (MainLevel_txt) MainLevel_txt->text = "Level " + std::to_string(GameManager::LevelNo());
+  OpanLevelUp_Pnl();
+  UpdateValue_Map_btn();
+}
+
+void UiManager::OpanLevelUp_Pnl() {
+  GameManager& gm = *GameManager::inst;
+  LevelUp_pnl* panel = levelUp_Pnl;
+  const int32_t n = static_cast<int32_t>(gm.AllMapList.size());
+  auto target = [] { return static_cast<int32_t>(GameManager::TargetLevelNo()); };
+  auto unlockOf = [&gm](int32_t t) { return gm.AllMapList[static_cast<size_t>(t)]->mapData.UnlockAfterLevel; };
+  // A stored target below 1 cannot come from play; treat it like "every track targeted"
+  // rather than read before the first track.
+  auto inRange = [&](int32_t t) { return t >= 1 && t < n; };
+
+  const int32_t bonus = gm.Bonus();
+  const int32_t level = GameManager::LevelNo();
+  if (inRange(target())) {
+    if (unlockOf(target()) < level) GameManager::TargetLevelNo() += 1;
+    if (inRange(target()) && panel) {
+      const bool opensNow = level == unlockOf(target());
+      if (panel->Lock_ic) panel->Lock_ic->gameObject()->SetActive(!opensNow);
+      if (panel->NewTrack_txt) {
+        panel->NewTrack_txt->text = opensNow ? "NEW TRACK UNLOCK" : "NEW TRACK";
+        panel->NewTrack_txt->color = opensNow ? LevelUp_pnl::kUnlockedColor : LevelUp_pnl::kNewTrackColor;
+      }
+    }
+  }
+  if (!panel) return;
+  if (inRange(target()) && panel->LevelUpPnl_Level_txt)
+    panel->LevelUpPnl_Level_txt->text =
+        "LVL " + std::to_string(GameManager::LevelNo()) + "/" + std::to_string(unlockOf(target()));
+  panel->Bonus = bonus;
+  if (panel->Bonus_txt) panel->Bonus_txt->text = "$" + AbbrevationUtility::AbbreviateNumber(static_cast<float>(bonus));
+  Slider* slider = panel->LevelUpPnl_LevelUp_slider;
+  if (slider) slider->SetMinValue(0);
+  if (inRange(target())) {
+    const int32_t t = target();
+    if (slider) {
+      slider->SetMinValue(static_cast<float>(unlockOf(t - 1)));
+      slider->SetMaxValue(static_cast<float>(unlockOf(t)));
+    }
+    if (panel->Map_ic && static_cast<size_t>(t) < AllLevel_btn_List.size())
+      if (Image* icon = AllLevel_btn_List[static_cast<size_t>(t)]->image()) panel->Map_ic->sprite = icon->sprite;
+  }
+  if (slider) slider->SetValue(static_cast<float>(GameManager::LevelNo()));
+  panel->gameObject()->SetActive(true);
+}
+
+void UiManager::MapUnlock_btn_press(int32_t no) {
+  GameManager& gm = *GameManager::inst;
+  if (!ValidTrack(gm, no)) return;
+  const MapData& d = gm.AllMapList[static_cast<size_t>(no)]->mapData;
+  const int64_t price = d.UnlockPrice_;
+  if (GameManager::TotalCoins() < price) {
+    NotEnufeCoinsActive(d.MapName, price, kNeedCoinsMessage);
+    return;
+  }
+  GameManager::TotalCoins() -= price;
+  d.ThisIslocked() = false;
+  if (ApiManager::inst) ApiManager::inst->UnlockMap(no + 1);
+  UpdateValue_Map_btn();
+  SelectedMap(no);
+}
+
+void UiManager::SelectedMap(int32_t no) {
+  GameManager& gm = *GameManager::inst;
+  if (!ValidTrack(gm, no)) return;
+  const MapData& chosen = gm.AllMapList[static_cast<size_t>(no)]->mapData;
+  if (chosen.ThisIslocked()) return;
+  const bool reachable = GameManager::LevelNo() >= chosen.UnlockAfterLevel;
+  for (size_t i = 0; i < gm.AllMapList.size(); ++i) {
+    MapManagment* track = gm.AllMapList[i];
+    const bool selected = reachable && i == static_cast<size_t>(no);
+    if (selected) {
+      gm.CurrantMap = track;
+      track->gameObject()->SetActive(true);
+    }
+    if (i < AllLevel_btn_List.size() && !AllLevel_btn_List[i]->gameObject()->children().empty())
+      AllLevel_btn_List[i]->gameObject()->GetChild(0)->SetActive(selected);
+    if (track->Camera) track->Camera->SetActive(selected);
+  }
+}
+
+void UiManager::NotEnufeCoinsActive(const std::string& title, int64_t Coins, const std::string& msg) {
+  if (NotEnufeCoins_pnl) NotEnufeCoins_pnl->SetActive(true);
+  if (NotEnufeCoins_Title_txt) NotEnufeCoins_Title_txt->text = title;
+  if (NotEnufeCoins_Msg_txt) NotEnufeCoins_Msg_txt->text = msg;
+  if (NotEnufeCoins_Coins_txt)
+    NotEnufeCoins_Coins_txt->text = "$" + AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
+}
+
+void UiManager::RateUS_btn_press() {
+  if (Application::platform() == kAndroid)
+    Application::OpenURL(StoreHost + "/store/apps/details?id=" + Application::identifier());
+  else
+    Application::OpenURL(AppStoreHost + "/app/id" + AppStoreNumber);
+}
+
+void UiManager::Privacy_btn_press() { Application::OpenURL(PrivacyLink); }
+
+void UiManager::TOs_btn_press() { Application::OpenURL(TermsLink); }
+
+void UiManager::UpdateGame() {
+  const std::string link = Application::platform() == kAndroid ? keys::Android_UpdateLink().get()
+                                                                 : keys::Ios_UpdateLink().get();
+  Application::OpenURL(link);
+}
 
 }  // namespace paddock

@@ -53,7 +53,11 @@ TEST_F(HeadlessRun, GreedyPlayerEarnsAndLevelsTheFirstTrack) {
   ASSERT_FALSE(report["tracks"].empty());
   const auto& first = report["tracks"][0];
   EXPECT_TRUE(first["owned"].get<bool>());
-  EXPECT_TRUE(first["current"].get<bool>());
+  for (const auto& t : report["tracks"]) {
+    if (t["current"].get<bool>()) {
+      EXPECT_TRUE(t["owned"].get<bool>()) << "the player plays on a track it owns";
+    }
+  }
   EXPECT_GT(first["CurrantLevel"].get<int>(), 1);
   EXPECT_GE(report["GameTutorial"].get<int>(), 1) << "the first lap moved the tutorial on";
   ExpectStableInvariants(report);

@@ -99,6 +99,7 @@ const char* const kSettings = R"({
   "privacyUrl": "https://paddock.example.com/privacy",
   "termsUrl": "http://paddock.example.com/terms",
   "storeHost": "https://store.example.com",
+  "appStoreHost": "itms-apps://apps.example.com",
   "appStoreNumber": "1234567890",
   "Android_UpdateLink": "https://store.example.com/store/apps/details?id=com.paddock.idle",
   "Ios_UpdateLink": "https://apps.example.com/app/id1234567890"
@@ -331,6 +332,10 @@ TEST(ContentLoader, RefusesBadSettings) {
        "settings.json: termsUrl: must not hold spaces"},
       {R"("storeHost": "https://store.example.com")", R"("storeHost": "https://store.example.com/store")",
        R"(settings.json: storeHost: must be only a scheme and host, is "https://store.example.com/store")"},
+      {R"("appStoreHost": "itms-apps://apps.example.com")", R"("appStoreHost": "https://apps.example.com")",
+       R"(settings.json: appStoreHost: must be "itms-apps://" and a host only, is "https://apps.example.com")"},
+      {R"("appStoreHost": "itms-apps://apps.example.com")", R"("appStoreHost": "itms-apps://apps.example.com/app")",
+       R"(settings.json: appStoreHost: must be "itms-apps://" and a host only)"},
       {R"("appStoreNumber": "1234567890")", R"("appStoreNumber": "12ab")",
        R"(settings.json: appStoreNumber: must be digits only, is "12ab")"},
       {R"("Android_UpdateLink": "https://)", R"("Android_UpdateLink": "market://)",

@@ -1,0 +1,161 @@
+#include "platform/Device.h"
+#include "platform/UI.h"
+#include "support/GameFixture.h"
+
+namespace paddock::test {
+namespace {
+
+class MainScreenTest : public GameFixture {
+ protected:
+  MapData& data(int i = 0) { return track(i).mapData; }
+};
+
+TEST_F(MainScreenTest, LabelsReadTheStoredValues) {
+  StartGame();
+  GameManager::TotalCoins() = 1500;
+  data().HoresEarnCoin() = 12;
+  data().CurrantLevel() = 7;
+  data().LevelUpdateValue() = 2500;
+  data().TargetLevelIndex() = 1;
+  data().TotalHores() = 3;
+  GameManager::GiftBoxCounter() = 4;
+  Run(kFrame);
+
+  EXPECT_EQ(ui().Main_Coin_txt->text, "$ 1.5K");
+  EXPECT_EQ(ui().Map_Name_txt->text, "Track1");
+  EXPECT_EQ(ui().Total_Hores_txt->text, "3");
+  EXPECT_EQ(ui().Hores_Earn_Coin_txt->text, "$ 12");
+  EXPECT_EQ(ui().Currrant_Lvl_txt->text, "LVL 7");
+  EXPECT_EQ(ui().Target_Lvl_txt->text, "LVL 10");  // MapTargetLevelList[1]
+  EXPECT_EQ(ui().Update_Level_Coin_txt->text, "$ 2.5K");
+  EXPECT_EQ(ui().GiftBox_txt->text, "4");
+  EXPECT_EQ(ui().MainLevel_txt->text, "Level 1");
+  EXPECT_FLOAT_EQ(ui().Level_Up_slider->minValue(), 1);  // WasTargetLevel's default
+  EXPECT_FLOAT_EQ(ui().Level_Up_slider->maxValue(), 10);
+  EXPECT_FLOAT_EQ(ui().Level_Up_slider->value(), 7);
+}
+
+TEST_F(MainScreenTest, RatingHasExactlyThreeDecimals) {
+  StartGame();
+  const struct {
+    double rate;
+    const char* text;
+  } cases[] = {{0, "0.000"}, {4.25, "4.250"}, {0.1, "0.100"}, {3.14159, "3.142"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    data().MapRate() = c.rate;
+    Run(kFrame);
+    EXPECT_EQ(ui().MapRating_txt->text, c.text);
+    EXPECT_FLOAT_EQ(ui().MapRating_slider->value(), static_cast<float>(c.rate));
+  }
+}
+
+TEST_F(MainScreenTest, LevelUpButtonIsUsableAtExactlyTheCost) {
+  StartGame();
+  const int32_t cost = data().LevelUpdateValue();
+  Button* b = ui().UpdateLevel_btn;
+
+  GameManager::TotalCoins() = cost;
+  Run(kFrame);
+  EXPECT_TRUE(b->interactable);
+  EXPECT_EQ(b->image()->sprite, ui().UpdateLevel_btn_Active_Spr);
+
+  GameManager::TotalCoins() = cost - 1;
+  Run(kFrame);
+  EXPECT_FALSE(b->interactable);
+  EXPECT_EQ(b->image()->sprite, ui().UpdateLevel_btn_Deactive_Spr);
+}
+
+TEST_F(MainScreenTest, EarningLabelIsDoubledOnlyWhileDoubleEarningRuns) {
+  StartGame();
+  data().HoresEarnCoin() = 40;
+  gm().DoubleEarningTime = 0.5f;
+  Run(kFrame);
+  EXPECT_EQ(ui().Hores_Earn_Coin_txt->text, "$ 80");
+  // The countdown runs out; from the frame it is at or below 0 the stored value shows.
+  Run(1.0);
+  EXPECT_LE(gm().DoubleEarningTime, 0);
+  EXPECT_EQ(ui().Hores_Earn_Coin_txt->text, "$ 40");
+}
+
+// The second track unlocks at level 5 in the small game.
+TEST_F(MainScreenTest, TrackButtonHasThreeLooks) {
+  StartGame();
+  Button* b = ui().AllLevel_btn_List[1];
+  auto shown = [b](int child) { return b->gameObject()->GetChild(child)->activeSelf(); };
+  auto text = [b](int child) { return b->gameObject()->GetChild(child)->GetComponent<Text>()->text; };
+  const struct {
+    const char* look;
+    int level;
+    bool bought;
+    bool interactable, levelShown, priceShown;
+  } looks[] = {
+      {"below its level", 4, false, false, true, false},
+      {"for sale", 5, false, true, false, true},
+      {"bought", 5, true, true, false, false},
+  };
+  for (const auto& l : looks) {
+    SCOPED_TRACE(l.look);
+    GameManager::LevelNo() = l.level;
+    data(1).ThisIslocked() = !l.bought;
+    ui().UpdateValue_Map_btn();
+    EXPECT_EQ(b->interactable, l.interactable);
+    EXPECT_EQ(shown(1), l.levelShown);
+    EXPECT_EQ(shown(2), l.levelShown);
+    EXPECT_EQ(shown(3), l.priceShown);
+    EXPECT_EQ(shown(4), l.priceShown);
+    EXPECT_EQ(text(2), "LVL 5");
+    EXPECT_EQ(text(3), "2K");
+  }
+}
+
+TEST_F(MainScreenTest, FirstTrackIsStoredUnlockedAndNeverShowsItsPrice) {
+  store.SetInt("Track1ThisIslocked", 1);
+  StartGame();
+  EXPECT_EQ(store.GetInt("Track1ThisIslocked", -1), 0);
+  Button* b = ui().AllLevel_btn_List[0];
+  EXPECT_TRUE(b->interactable);
+  for (int child = 1; child <= 4; ++child) EXPECT_FALSE(b->gameObject()->GetChild(child)->activeSelf()) << child;
+}
+
+TEST_F(MainScreenTest, PrivacyNoticeShowsOnTheFirstStartOnly) {
+  StartGame();
+  EXPECT_TRUE(ui().Privacy_pnl->activeSelf());
+  EXPECT_EQ(store.GetString("PrivacyAccepted"), "Yes");
+  // Never closed, and still not shown again.
+  Restart();
+  EXPECT_FALSE(ui().Privacy_pnl->activeSelf());
+}
+
+TEST_F(MainScreenTest, PrivacyNoticeStaysHiddenForAnyStoredAnswerButNo) {
+  store.SetString("PrivacyAccepted", "maybe");
+  StartGame();
+  EXPECT_FALSE(ui().Privacy_pnl->activeSelf());
+  EXPECT_EQ(store.GetString("PrivacyAccepted"), "Yes");
+}
+
+TEST_F(MainScreenTest, ScalerMatchesHeightFrom2048Pixels) {
+  const struct {
+    int height;
+    float match;
+  } cases[] = {{2047, 0}, {2048, 1}, {1920, 0}, {2400, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    if (world) world->Quit();
+    world = std::make_unique<World>(WorldConfig{.seed = 1, .screenWidth = 1080, .screenHeight = c.height});
+    scenes::BuildGameScene(*world, content, settings);
+    EXPECT_FLOAT_EQ(ui().MainCam->matchWidthOrHeight, c.match);
+  }
+}
+
+TEST_F(MainScreenTest, StartKeepsTheScreenAwakeAndShowsTheHandOnlyAtStageZero) {
+  StartGame();
+  EXPECT_TRUE(Application::keepAwake());
+  EXPECT_TRUE(ui().Hand->activeSelf());
+  GameManager::GameTutorial() = 4;
+  Restart();
+  EXPECT_FALSE(ui().Hand->activeSelf());
+}
+
+}  // namespace
+}  // namespace paddock::test

@@ -1,0 +1,93 @@
+#include "ui/TutorialHand.h"
+
+#include "core/GameManager.h"
+#include "platform/Camera.h"
+#include "platform/UI.h"
+#include "tracks/MapManagment.h"
+#include "ui/UiManager.h"
+
+namespace paddock {
+
+namespace {
+constexpr const char* kCanvas = "Canvas";
+// The waypoint of the first track the hand hovers over before the first finish.
+constexpr size_t kWatchedWaypoint = 3;
+
+bool Shown(const GameObject* obj) { return obj && obj->activeInHierarchy(); }
+template <class T>
+bool Shown(const T* c) {
+  return c && c->gameObject()->activeInHierarchy();
+}
+template <class T>
+GameObject* ObjectOf(const T* c) {
+  return c ? c->gameObject() : nullptr;
+}
+}  // namespace
+
+void TutorialHand::Start() {
+  if (GameObject* root = world().Find(kCanvas)) {
+    canvasRectT = root->GetComponent<RectTransform>();
+    canvas = root->GetComponent<Canvas>();
+  }
+}
+
+Vector3 TutorialHand::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos) const {
+  Camera* cam = Camera::main();
+  if (!cam) return worldPos;
+  const Vector3 screen = cam->WorldToScreenPoint(worldPos);
+  const auto* rect = parentCanvas.gameObject()->GetComponent<RectTransform>();
+  Vector2 local;
+  if (rect) RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {screen.x, screen.y}, parentCanvas.worldCamera, local);
+  return parentCanvas.transform().TransformPoint({local.x, local.y, 0});
+}
+
+void TutorialHand::PointAt(const GameObject* target, float turn) {
+  if (target) transform().SetPosition(target->transform.position());
+  transform().SetEulerAngles({0, 0, turn});
+}
+
+void TutorialHand::ShowPointer(bool shown) {
+  if (!gameObject()->children().empty()) gameObject()->GetChild(0)->SetActive(shown);
+}
+
+void TutorialHand::Update() {
+  UiManager* ui = UiManager::inst;
+  GameManager* gm = GameManager::inst;
+  if (!ui || !gm) return;
+  const bool collection = Shown(ui->Collaction_pnl);
+  const bool giftBox = Shown(ui->GiftBox_Pnl);
+  const bool settings = Shown(ui->Setting_pnl);
+
+  switch (static_cast<int32_t>(GameManager::GameTutorial())) {
+    case 0: {
+      if (canvas && !gm->AllMapList.empty()) {
+        const auto& waypoints = gm->AllMapList[0]->Targets;
+        if (waypoints.size() > kWatchedWaypoint)
+          transform().SetPosition(worldToUISpace(*canvas, waypoints[kWatchedWaypoint]->transform.position()));
+      }
+      ShowPointer(!collection && !settings);
+      break;
+    }
+    case 1:
+      PointAt(ObjectOf(ui->UpdateLevel_btn), kLevelUpTurn);
+      ShowPointer(!collection && !giftBox && !settings);
+      break;
+    case 2:
+      PointAt(ObjectOf(ui->MainLevelUp_btn), kPlayerLevelTurn);
+      ShowPointer(!collection && !giftBox && !settings);
+      break;
+    case 3:
+      PointAt(ObjectOf(ui->GiftBox_Btn), kPlayerLevelTurn);
+      ShowPointer(!settings);
+      break;
+    case 6:
+      PointAt(ObjectOf(ui->GiftBox_Btn), 0);
+      ShowPointer(!settings);
+      break;
+    default:
+      ShowPointer(false);
+      break;
+  }
+}
+
+}  // namespace paddock

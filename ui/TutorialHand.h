@@ -1,0 +1,51 @@
+// The pointing hand of the tutorial. Other components move the stage on and show or hide
+// the hand; this one only places it, each frame while it is shown: over the control the
+// stage asks for, turned to point at it, with its pointer (child 0) hidden while a panel
+// covers that control.
+//
+// Stage  target                                       turn   pointer shown
+//   0    over waypoint 3 of the first track            kept   unless collection; unless settings
+//   1    the track level-up button                     200    unless collection or gift box; unless settings
+//   2    the player level-up button                    -30    as stage 1
+//   3    the gift-box button                           -30    unless settings
+//   4    the gift-box panel's open button              0      exactly while the gift-box panel shows
+//   5    the mega-horse panel's continue button        0      kept
+//   6    the gift-box button                           0      unless settings
+//   7    the collection's achievements tab button      0      collection shown, gift box hidden
+//   8    the first track's achievement button          0      and the achievements tab shown
+//   9    the first mega horse's claim button           0      and the mega-horse tab shown
+//  10    the claim panel's confirm button              0      as stage 9
+//  11+   kept                                          kept   hidden
+#pragma once
+
+#include "core/Engine.h"
+
+namespace platform {
+class Canvas;
+class RectTransform;
+}  // namespace platform
+
+namespace paddock {
+
+class TutorialHand : public Component {
+ public:
+  RectTransform* canvasRectT = nullptr;
+  Canvas* canvas = nullptr;
+  int32_t temp = 0;
+
+  void Start() override;
+  void Update() override;
+
+  // The point of the interface drawn over a point of the 3D scene, as a world position of
+  // the interface.
+  Vector3 worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos) const;
+
+  static constexpr float kLevelUpTurn = 200;
+  static constexpr float kPlayerLevelTurn = -30;
+
+ private:
+  void PointAt(const GameObject* target, float turn);
+  void ShowPointer(bool shown);
+};
+
+}  // namespace paddock
