@@ -42,6 +42,7 @@ class TimedBoost : public Component {
 
   // The panel that the button opens, with the watch-video button.
   virtual GameObject* ConfirmationPanel() const = 0;
+  // Whether the boost runs, and the seconds left of the offer or of the boost.
   bool running() { return Active(); }
   float remaining() { return Counter(); }
 

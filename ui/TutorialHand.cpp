@@ -1,6 +1,9 @@
 #include "ui/TutorialHand.h"
 
 #include "core/GameManager.h"
+#include "megahorses/Collaction_pnl.h"
+#include "megahorses/GiftBox_pnl.h"
+#include "megahorses/MegaHorseBox.h"
 #include "platform/Camera.h"
 #include "platform/UI.h"
 #include "tracks/MapManagment.h"
@@ -21,6 +24,16 @@ bool Shown(const T* c) {
 template <class T>
 GameObject* ObjectOf(const T* c) {
   return c ? c->gameObject() : nullptr;
+}
+template <class T>
+T* ComponentOn(const GameObject* obj) {
+  return obj ? obj->GetComponent<T>() : nullptr;
+}
+// The component on child `i` of `parent`, or null.
+template <class T>
+T* OnChild(const GameObject* parent, int i) {
+  if (!parent || static_cast<int>(parent->children().size()) <= i) return nullptr;
+  return parent->GetChild(i)->GetComponent<T>();
 }
 }  // namespace
 
@@ -57,6 +70,12 @@ void TutorialHand::Update() {
   const bool collection = Shown(ui->Collaction_pnl);
   const bool giftBox = Shown(ui->GiftBox_Pnl);
   const bool settings = Shown(ui->Setting_pnl);
+  const auto* gift = ComponentOn<GiftBox_pnl>(ui->GiftBox_Pnl);
+  const auto* shelf = ComponentOn<Collaction_pnl>(ui->Collaction_pnl);
+  // What the collection's two tabs show; the hand follows it only with the gift box closed.
+  const bool inCollection = collection && !giftBox;
+  const bool achievementsTab = shelf && Shown(shelf->Achivement_pnl);
+  const bool megaTab = shelf && Shown(shelf->MegaHores_pnl);
 
   switch (static_cast<int32_t>(GameManager::GameTutorial())) {
     case 0: {
@@ -80,9 +99,37 @@ void TutorialHand::Update() {
       PointAt(ObjectOf(ui->GiftBox_Btn), kPlayerLevelTurn);
       ShowPointer(!settings);
       break;
+    case 4:
+      PointAt(gift ? ObjectOf(gift->Opan_btn) : nullptr, 0);
+      ShowPointer(giftBox);
+      break;
+    case 5:
+      // The pointer keeps whatever it showed when the box gave its part.
+      PointAt(gift && gift->megaHores_Pnl ? ObjectOf(gift->megaHores_Pnl->Con_btn) : nullptr, 0);
+      break;
     case 6:
       PointAt(ObjectOf(ui->GiftBox_Btn), 0);
       ShowPointer(!settings);
+      break;
+    case 7:
+      PointAt(shelf ? ObjectOf(shelf->Achivement_btn) : nullptr, 0);
+      ShowPointer(inCollection);
+      break;
+    case 8: {
+      const auto* first = shelf ? OnChild<AchivemantBox>(shelf->AchivementParent, 0) : nullptr;
+      PointAt(first ? ObjectOf(first->Get_btn) : nullptr, 0);
+      ShowPointer(inCollection && achievementsTab);
+      break;
+    }
+    case 9: {
+      const auto* first = shelf ? OnChild<MegaHorseBox>(shelf->MegaHoresParent, 0) : nullptr;
+      PointAt(first && !first->Hores.empty() ? ObjectOf(first->Hores[0].Claim_btn) : nullptr, 0);
+      ShowPointer(inCollection && megaTab);
+      break;
+    }
+    case 10:
+      PointAt(ui->MegaHoresUnlock_pnl ? ObjectOf(ui->MegaHoresUnlock_pnl->Get_btn) : nullptr, 0);
+      ShowPointer(inCollection && megaTab);
       break;
     default:
       ShowPointer(false);

@@ -374,6 +374,11 @@ void GameView::DrawTracks(platform::World& world) {
 }
 
 void GameView::Draw(platform::World& world) {
+  DrawWorld(world);
+  DrawInterface(world);
+}
+
+void GameView::DrawWorld(platform::World& world) {
   SyncScenery(world);
   stats_ = {};
   DrawSky();
@@ -391,6 +396,9 @@ void GameView::Draw(platform::World& world) {
     stats_.worldTriangles = world_.queuedTriangles();
     world_.Flush(video_.renderer());
   }
+}
+
+void GameView::DrawInterface(platform::World& world) {
   ui_.Draw(world, video_.height());
   stats_.interfaceItems = ui_.drawnLastFrame();
   text_.EndFrame();
@@ -458,11 +466,12 @@ int RunWindow(const Options& options) {
     video->Present();
     if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds)
       running = false;
-    // Without vsync, pace the frames to the game's target rate.
+    // Pace the frames to the game's target rate when the display does not: without vsync,
+    // or when presenting returned far too early for vsync to be working.
     const int fps = platform::Application::targetFrameRate();
-    if (!video->vsync() && fps > 0) {
-      const auto due = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      std::this_thread::sleep_until(due);
+    if (fps > 0) {
+      const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      if (!video->vsync() || Clock::now() - now < period / 2) std::this_thread::sleep_until(now + period);
     }
   }
   session.Quit();

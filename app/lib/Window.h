@@ -45,8 +45,11 @@ class GameView {
 
   // Once a frame, drawn or not, with the frame time: keeps the horses striding.
   void Advance(platform::World& world, float dt);
-  // Draws the frame into the video target (the caller presents or saves it).
+  // Draws the frame into the video target (the caller presents or saves it): the world,
+  // then the interface over it.
   void Draw(platform::World& world);
+  void DrawWorld(platform::World& world);
+  void DrawInterface(platform::World& world);
 
   const FrameStats& stats() const { return stats_; }
   platform::sdl::WorldRenderer& worldRenderer() { return world_; }

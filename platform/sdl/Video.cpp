@@ -31,6 +31,16 @@ std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::stri
   }
   std::unique_ptr<Video> v(new Video());
   v->ownsVideo_ = true;
+  // With no display SDL falls back to drivers that draw nowhere; a window nobody can see
+  // is no window, unless that driver was asked for.
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (options.driver.empty() && current && (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0)) {
+    const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+    if (!wanted || std::strcmp(wanted, current) != 0) {
+      error = "no display (SDL found only its \"" + std::string(current) + "\" driver)";
+      return nullptr;
+    }
+  }
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   v->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, flags);
