@@ -130,6 +130,8 @@ void GameManager::EarningCoinsShow(Vector3 pos, int32_t Coins) {
   if (!canvasObj || !EarningCoins_prefab) return;
   const Canvas* canvas = canvasObj->GetComponent<Canvas>();
   GameObject* label = world().Instantiate(*EarningCoins_prefab, canvasObj);
+  // Labels belong to the scene under the main screen, not over the panels.
+  if (EarningCoins_prefab->parent() == canvasObj) label->SetSiblingIndex(EarningCoins_prefab->GetSiblingIndex() + 1);
   if (canvas) label->transform.SetPosition(worldToUISpace(*canvas, pos));
   if (!label->children().empty())
     if (Text* text = label->GetChild(0)->GetComponent<Text>())

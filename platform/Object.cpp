@@ -123,6 +123,20 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
+int GameObject::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto& sib = parent_->children_;
+  return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  sib.erase(sib.begin() + GetSiblingIndex());
+  index = std::clamp(index, 0, static_cast<int>(sib.size()));
+  sib.insert(sib.begin() + index, this);
+}
+
 void GameObject::SetActive(bool value) {
   if (activeSelf_ == value) return;
   activeSelf_ = value;

@@ -133,6 +133,9 @@ class GameObject {
   const std::vector<GameObject*>& children() const { return children_; }
   GameObject* GetChild(int index) const;
   void SetParent(GameObject* newParent, bool worldPositionStays = true);
+  // Place among the parent's children: later siblings draw on top.
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
 
   template <class T, class... Args>
   T* AddComponent(Args&&... args);

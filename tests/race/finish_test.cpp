@@ -68,7 +68,11 @@ TEST_F(FinishTest, LabelRisesFiveUnitsAboveTheLineOnlyInTheFirstTwoViews) {
   const int before = labels();
   Finish(0)->OnTriggerEnter(Visitor("Hores"));
   ASSERT_EQ(labels(), before + 1);
-  GameObject* label = canvas->children().back();
+  GameObject* label = nullptr;
+  for (GameObject* c : canvas->children())
+    if (c->name == "EarningCoins" && c->activeSelf()) label = c;
+  ASSERT_NE(label, nullptr);
+  EXPECT_LT(label->GetSiblingIndex(), ui().Setting_pnl->GetSiblingIndex()) << "labels draw under the panels";
   EXPECT_EQ(label->GetChild(0)->GetComponent<Text>()->text, "1.2K");
 
   for (int view : {2, 3, 4}) {
