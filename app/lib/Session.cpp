@@ -33,6 +33,7 @@ Session::Session(const SessionConfig& config) : config_(config) {
   world_ = std::make_unique<platform::World>(platform::WorldConfig{
       .seed = config.seed, .screenWidth = config.screenWidth, .screenHeight = config.screenHeight});
   scenes::RegisterScenes(*world_, content_, settings_);
+  scenes::UseSimulatedAds(*world_, settings_, config.seed);
   if (!config.autoplay.empty()) {
     platform::GameObject* player = world_->CreateObject("AutoPlayer");
     world_->DontDestroyOnLoad(player);
