@@ -46,10 +46,11 @@ int ScriptedAdsProvider::PendingLoads(AdFormat format) const {
   return n;
 }
 
-bool ScriptedAdsProvider::Answer(AdFormat format, bool filled, std::string message) {
+template <class Match>
+bool ScriptedAdsProvider::Answer(Match match, bool filled, std::string message) {
   for (auto it = loads_.begin(); it != loads_.end(); ++it) {
     auto ad = it->lock();
-    if (!ad || ad->format() != format) continue;
+    if (!ad || !match(*ad)) continue;
     loads_.erase(it);
     if (filled)
       service_.PostLoaded(ad);
@@ -60,8 +61,18 @@ bool ScriptedAdsProvider::Answer(AdFormat format, bool filled, std::string messa
   return false;
 }
 
-bool ScriptedAdsProvider::Fill(AdFormat format) { return Answer(format, true, {}); }
-bool ScriptedAdsProvider::Fail(AdFormat format, std::string message) { return Answer(format, false, std::move(message)); }
+bool ScriptedAdsProvider::Fill(AdFormat format) {
+  return Answer([format](const Ad& a) { return a.format() == format; }, true, {});
+}
+bool ScriptedAdsProvider::Fail(AdFormat format, std::string message) {
+  return Answer([format](const Ad& a) { return a.format() == format; }, false, std::move(message));
+}
+bool ScriptedAdsProvider::Fill(const Ad& ad) {
+  return Answer([&ad](const Ad& a) { return &a == &ad; }, true, {});
+}
+bool ScriptedAdsProvider::Fail(const Ad& ad, std::string message) {
+  return Answer([&ad](const Ad& a) { return &a == &ad; }, false, std::move(message));
+}
 
 void ScriptedAdsProvider::Open() {
   if (auto ad = showing_.lock()) service_.PostOpening(ad);

@@ -50,6 +50,9 @@ class ScriptedAdsProvider final : public AdsProvider {
   // Answers the oldest unanswered load of that format; false when there is none.
   bool Fill(AdFormat format);
   bool Fail(AdFormat format, std::string message = "No fill.");
+  // The same for one ad's load.
+  bool Fill(const Ad& ad);
+  bool Fail(const Ad& ad, std::string message = "No fill.");
 
   // The ad on screen (or asked to show) now, if the test has not ended its show.
   std::shared_ptr<Ad> showing() const { return showing_.lock(); }
@@ -59,7 +62,9 @@ class ScriptedAdsProvider final : public AdsProvider {
   void FailShow(std::string message = "Internal error.");
 
  private:
-  bool Answer(AdFormat format, bool filled, std::string message);
+  // Answers the oldest unanswered load that `match` accepts.
+  template <class Match>
+  bool Answer(Match match, bool filled, std::string message);
 
   AdsService& service_;
   std::vector<Record> records_;
