@@ -9,17 +9,9 @@
 #include "core/GameManager.h"
 #include "platform/DateTime.h"
 #include "platform/Effects.h"
-#include "ui/UiManager.h"
-
-// TODO: drop these checks once the sound manager and the level-up panel are on main.
-#if __has_include("ui/AudioManager.h")
 #include "ui/AudioManager.h"
-#define PADDOCK_ADS_HAVE_AUDIO 1
-#endif
-#if __has_include("ui/LevelUp_pnl.h")
 #include "ui/LevelUp_pnl.h"
-#define PADDOCK_ADS_HAVE_LEVELUP 1
-#endif
+#include "ui/UiManager.h"
 
 namespace paddock {
 
@@ -88,9 +80,6 @@ void GrantWelcomeBack() {
 }
 
 void GrantLevelUp() {
-#ifndef PADDOCK_ADS_HAVE_LEVELUP
-  Debug::LogError("AdmobManger: the level-up reward needs the level-up panel, which is not built yet");
-#else
   UiManager* ui = Ui();
   if (!ui) return;
   if (!ui->levelUp_Pnl) {
@@ -101,7 +90,6 @@ void GrantLevelUp() {
   GameManager::GiftBoxCounter() += 1;
   // Hiding the panel pays the bonus and a gift box once more.
   Hide(ui->levelUp_Pnl->gameObject());
-#endif
 }
 
 void GrantPlus2Hores() {
@@ -163,12 +151,8 @@ void AdmobManger::Forget() {
 }
 
 void AdmobManger::SetMusicGate(bool open) {
-#ifdef PADDOCK_ADS_HAVE_AUDIO
   AudioManager::IsMusicPlay = open;
   if (AudioManager::Inst) AudioManager::Inst->MPlay(AudioManager::kBackgroundMusic);
-#else
-  (void)open;
-#endif
 }
 
 void AdmobManger::ShowRewarded(const std::string& k) {

@@ -4,10 +4,7 @@
 #include "boosts/BootTime_Managment.h"
 #include "platform/Audio.h"
 
-#if __has_include("ui/AudioManager.h")
 #include "ui/AudioManager.h"
-#define PADDOCK_TEST_HAVE_AUDIO 1
-#endif
 
 namespace paddock::test {
 namespace {
@@ -238,7 +235,6 @@ TEST_F(AdmobManagerTest, AFailedBannerIsNotAskedForAgainAndDestroyBannerActsOnce
   EXPECT_EQ(net().Count(Call::Destroy, AdFormat::Banner), 1);
 }
 
-#ifdef PADDOCK_TEST_HAVE_AUDIO
 // The background music, as the sound manager's mixer plays it.
 class AdsMusicTest : public AdsFixture {
  protected:
@@ -291,11 +287,6 @@ TEST_F(AdsMusicTest, WithMusicSwitchedOffItStaysOffAfterTheVideo) {
   EXPECT_TRUE(AudioManager::IsMusicPlay);
   EXPECT_FALSE(MusicPlaying());
 }
-#else
-TEST(AdsMusicTest, TheMusicGateAroundAVideo) {
-  GTEST_SKIP() << "TODO: the sound manager (ui/AudioManager.h) is not on main yet; its music-gate tests wait for it";
-}
-#endif
 
 }  // namespace
 }  // namespace paddock::test

@@ -8,10 +8,7 @@
 #include "boosts/Wecomeback_pnl.h"
 #include "platform/Effects.h"
 
-#if __has_include("ui/LevelUp_pnl.h")
 #include "ui/LevelUp_pnl.h"
-#define PADDOCK_TEST_HAVE_LEVELUP 1
-#endif
 
 namespace paddock::test {
 namespace {
@@ -39,11 +36,7 @@ std::ostream& operator<<(std::ostream& os, const Effect& e) {
 class RewardDispatchTest : public AdsFixture {
  protected:
   GameObject* levelUp() {
-#ifdef PADDOCK_TEST_HAVE_LEVELUP
     return ui().levelUp_Pnl ? ui().levelUp_Pnl->gameObject() : nullptr;
-#else
-    return nullptr;
-#endif
   }
 
   // Every panel a grant might hide is open, each with its amount, before the video.
@@ -55,9 +48,7 @@ class RewardDispatchTest : public AdsFixture {
     Run(kFrame);  // the panels' first frame works out their own amounts; ours replace them
     ui().WelComeBack_pnl->GetComponent<Wecomeback_pnl>()->Coins = kWelcomeCoins;
     gm().Investment = kInvestment;
-#ifdef PADDOCK_TEST_HAVE_LEVELUP
     if (ui().levelUp_Pnl) ui().levelUp_Pnl->Bonus = kLevelUpBonus;
-#endif
   }
 
   // Watches a video under `key` (none: Key never set) and reports what changed in that frame.
@@ -105,6 +96,8 @@ TEST_F(RewardDispatchTest, EachKeyGrantsExactlyItsRowAndNearMissesGrantNothing) 
       {"BoostTime", {.boostTime = true}},
       // The grant pays once and hiding the panel pays again: twice the offline reward.
       {"2xWelcomeBack", {.coins = 2 * kWelcomeCoins, .welcomeHidden = true}},
+      // The same for the level-up panel's bonus and gift box.
+      {"2xLevelUp", {.coins = 2 * kLevelUpBonus, .giftBoxes = 2, .levelUpHidden = true}},
       {"+2Hores", {.twoHorses = true}},
       {"2xExperience", {}},
       {"+2hores", {}},
@@ -138,17 +131,6 @@ TEST_F(RewardDispatchTest, TheTwoHorsesJoinEveryUnlockedTrack) {
   int temp = 0;
   for (const HoresController* h : track(0).mapData.AllHoresList) temp += h->TempHores;
   EXPECT_EQ(temp, 2);
-}
-
-TEST_F(RewardDispatchTest, TheDoubledLevelUpPaysTheBonusAndAGiftBoxTwice) {
-#ifdef PADDOCK_TEST_HAVE_LEVELUP
-  const Effect e = Grant("2xLevelUp");
-  EXPECT_EQ(e.coins, 2 * kLevelUpBonus);
-  EXPECT_EQ(e.giftBoxes, 2);
-  EXPECT_TRUE(e.levelUpHidden);
-#else
-  GTEST_SKIP() << "TODO: the level-up panel (ui/LevelUp_pnl.h) is not on main yet; \"2xLevelUp\" logs an error until it lands";
-#endif
 }
 
 }  // namespace
