@@ -8,6 +8,7 @@
 #include "app/lib/PrefsTool.h"
 #include "app/lib/Session.h"
 #include "app/lib/Screenshot.h"
+#include "app/lib/Sim.h"
 #include "app/lib/Window.h"
 #include "scenes/Content.h"
 
@@ -28,6 +29,16 @@ int main(int argc, char** argv) {
     case Mode::Headless:
       try {
         return RunHeadless(*options);
+      } catch (const paddock::scenes::ContentError& e) {
+        std::fprintf(stderr, "paddock: %s\n", e.what());
+        return 2;
+      } catch (const UsageError& e) {
+        std::fprintf(stderr, "paddock: %s\n", e.what());
+        return 2;
+      }
+    case Mode::Sim:
+      try {
+        return RunSim(*options);
       } catch (const paddock::scenes::ContentError& e) {
         std::fprintf(stderr, "paddock: %s\n", e.what());
         return 2;

@@ -44,6 +44,7 @@ void BuildLoadingScene(World& world, const GameContent& content, const Settings&
 
   GameObject* ads = world.CreateObject("Adsmanager");
   ads->SetActive(false);
+  AddAdManager(*ads, settings);
   auto* data = world.CreateObject("GetDataFromeJson")->AddComponent<GetDataFromeJson>();
   data->Adsmanager = ads;
   data->Android_UpdateLink = settings.Android_UpdateLink;

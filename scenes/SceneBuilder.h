@@ -40,5 +40,7 @@ void BuildInterfacePanels(BuildContext& ctx);
 void BuildAdsObjects(BuildContext& ctx);
 // The sound manager with the game's sounds; both scenes make one, the second removes itself.
 AudioManager* BuildAudioManager(World& world);
+// Puts the ad manager on `holder` (the loading scene keeps it hidden until it starts ads).
+void AddAdManager(GameObject& holder, const Settings& settings);
 
 }  // namespace paddock::scenes

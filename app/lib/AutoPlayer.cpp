@@ -40,6 +40,8 @@ Button* FindDismiss(GameObject* panel) {
 }  // namespace
 
 void AutoPlayer::Update() {
+  played += world().deltaTime();
+  if (SessionOver()) return;
   cooldown_ -= world().deltaTime();
   if (cooldown_ > 0) return;
   if (Act()) cooldown_ = actionInterval;

@@ -26,6 +26,12 @@ class AutoPlayer : public platform::Component {
   // Seconds between two actions: a quick but human pace.
   float actionInterval = 0.35f;
   int clicks = 0;
+  // The casual player comes for short sessions: once it has played `sessionLength` seconds
+  // it puts the phone away and stops acting; the simulator then closes the game and opens
+  // it again hours later. 0 means no end (the other players, and casual in a headless run).
+  double sessionLength = 0;
+  double played = 0;
+  bool SessionOver() const { return policy == Policy::Casual && sessionLength > 0 && played >= sessionLength; }
 
   void Update() override;
 

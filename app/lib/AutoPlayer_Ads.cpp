@@ -1,8 +1,73 @@
-// What the automatic player knows to do here: watch every video offered.
+// What the automatic player knows to do here: watch every video offered. It presses the
+// watch-video button of each panel once while the panel stays open, sits through the video
+// while its countdown runs, and closes it once the reward is earned.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "app/lib/AutoPlayer.h"
+#include "platform/UI.h"
+#include "platform/World.h"
 
 namespace paddock::app {
 
-bool AutoPlayer::ActAds() { return false; }
+using namespace ::platform;
+
+namespace {
+
+// What the ads overlay shows (platform/AdsSimulated.h), as a player reads it.
+constexpr std::string_view kOverlay = "AdOverlay";
+constexpr std::string_view kCountdown = "Countdown";
+constexpr std::string_view kClose = "Close";
+// Every watch-video button of the game's panels is named so.
+constexpr std::string_view kWatchVideo = "WatchVideo";
+
+struct Memory {
+  const World* world = nullptr;
+  // Panels whose video was asked for while they stayed open, by name.
+  std::unordered_set<std::string> asked;
+};
+std::unordered_map<const AutoPlayer*, Memory> gMemory;
+
+GameObject* Child(GameObject* parent, std::string_view name) {
+  for (GameObject* c : parent->children())
+    if (c->name == name) return c;
+  return nullptr;
+}
+
+bool IsPanel(const std::string& n) {
+  return n.size() > 4 && (n.ends_with("_pnl") || n.ends_with("_Pnl") || n.ends_with("_panel"));
+}
+
+}  // namespace
+
+bool AutoPlayer::ActAds() {
+  if (GameObject* overlay = world().Find(kOverlay)) {
+    GameObject* countdown = Child(overlay, kCountdown);
+    // Watching is the whole action while the count runs.
+    if (Shown(countdown)) return true;
+    GameObject* close = Child(overlay, kClose);
+    return close && Press(close->GetComponent<Button>());
+  }
+
+  GameObject* canvas = world().Find("Canvas");
+  if (!canvas) return false;
+  Memory& memory = gMemory[this];
+  if (memory.world != &world()) memory = Memory{&world(), {}};
+  const auto& children = canvas->children();
+  for (GameObject* child : children)
+    if (!Shown(child)) memory.asked.erase(child->name);
+  // The topmost panel first: it is the one a player sees.
+  for (size_t i = children.size(); i-- > 0;) {
+    GameObject* panel = children[i];
+    if (!Shown(panel) || !IsPanel(panel->name) || memory.asked.count(panel->name)) continue;
+    for (Button* b : panel->GetComponentsInChildren<Button>()) {
+      if (!b->gameObject()->name.starts_with(kWatchVideo)) continue;
+      memory.asked.insert(panel->name);
+      if (Press(b)) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace paddock::app

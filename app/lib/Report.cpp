@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdmobManger.h"
 #include "core/GameManager.h"
 #include "race/HoresController.h"
 #include "tracks/MapManagment.h"
@@ -47,7 +48,13 @@ std::string BuildReport(Session& session, double seconds) {
     }
   }
   r["tracks"] = std::move(tracks);
-  r["ads"] = {{"shown", 0}, {"rewards", json::object()}};
+  json rewards = json::object();
+  int shown = 0;
+  if (const AdmobManger* ads = AdmobManger::inst) {
+    shown = ads->videosShown;
+    for (const auto& [key, count] : ads->rewardsGranted) rewards[key] = count;
+  }
+  r["ads"] = {{"shown", shown}, {"rewards", std::move(rewards)}};
   return r.dump();
 }
 

@@ -21,15 +21,19 @@ Session::Session(const SessionConfig& config) : config_(config) {
                        "\"");
     platform::Clock::SetStart(*start);
   }
-  if (config.dataDir.empty())
+  if (config.start) platform::Clock::SetStart(*config.start);
+  if (config.sharedPrefs)
+    prefs_.reset();
+  else if (config.dataDir.empty())
     prefs_ = std::make_unique<platform::MemoryPrefStore>();
   else
     prefs_ = std::make_unique<platform::SqlitePrefStore>(platform::SqlitePrefStore::PathIn(config.dataDir));
   previousPrefs_ = platform::CurrentPrefs();
-  platform::SetCurrentPrefs(prefs_.get());
+  platform::SetCurrentPrefs(config.sharedPrefs ? config.sharedPrefs : prefs_.get());
   world_ = std::make_unique<platform::World>(platform::WorldConfig{
       .seed = config.seed, .screenWidth = config.screenWidth, .screenHeight = config.screenHeight});
   scenes::RegisterScenes(*world_, content_, settings_);
+  scenes::UseSimulatedAds(*world_, settings_, config.seed);
   if (!config.autoplay.empty()) {
     platform::GameObject* player = world_->CreateObject("AutoPlayer");
     world_->DontDestroyOnLoad(player);
@@ -42,7 +46,7 @@ Session::~Session() {
   Quit();
   world_.reset();
   platform::SetCurrentPrefs(previousPrefs_);
-  if (!config_.now.empty()) platform::Clock::UseRealClock();
+  if (!config_.now.empty() || config_.start) platform::Clock::UseRealClock();
 }
 
 void Session::Step(float frameTime) { world_->Tick(frameTime); }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "app/lib/Options.h"
+#include "platform/DateTime.h"
 #include "platform/Prefs.h"
 #include "platform/World.h"
 #include "scenes/Content.h"
@@ -27,6 +29,10 @@ struct SessionConfig {
   std::string contentDir;
   std::string dataDir;       // empty: keep the save in memory only
   std::string now;           // "M/d/yyyy h:mm:ss tt", empty: the real clock
+  // The simulator restarts the game on one save with the clock moved on: it passes the
+  // store (kept by the caller, outliving the session) and the moment to start at.
+  platform::PrefStore* sharedPrefs = nullptr;
+  std::optional<platform::DateTime> start;
   std::string autoplay;      // idle, greedy, casual, or empty
   int screenWidth = 1080;
   int screenHeight = 1920;
@@ -40,7 +46,7 @@ class Session {
   ~Session();
 
   platform::World& world() { return *world_; }
-  platform::PrefStore& prefs() { return *prefs_; }
+  platform::PrefStore& prefs() { return config_.sharedPrefs ? *config_.sharedPrefs : *prefs_; }
   const scenes::GameContent& content() const { return content_; }
   const scenes::Settings& settings() const { return settings_; }
   AutoPlayer* autoPlayer() { return autoPlayer_; }

@@ -1,0 +1,38 @@
+// Runs of the shipped content with the simulated network and the automatic players.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "app/lib/Report.h"
+#include "app/lib/Session.h"
+
+namespace paddock::test {
+namespace {
+
+nlohmann::json Play(const std::string& policy, double seconds) {
+  app::SessionConfig config;
+  config.seed = 7;
+  config.contentDir = std::string(PADDOCK_SOURCE_DIR) + "/content";
+  config.autoplay = policy;
+  app::Session session(config);
+  session.RunFor(seconds, 1.0f / 60.0f);
+  return nlohmann::json::parse(app::BuildReport(session, seconds));
+}
+
+TEST(AdsRunTest, AGreedyHalfHourWatchesSeveralVideosForSeveralRewards) {
+  const auto ads = Play("greedy", 1800)["ads"];
+  EXPECT_GE(ads["shown"].get<int>(), 5) << ads.dump();
+  EXPECT_GE(ads["rewards"].size(), 3u) << ads.dump();
+  int rewards = 0;
+  for (const auto& [key, count] : ads["rewards"].items()) rewards += count.get<int>();
+  EXPECT_LE(rewards, ads["shown"].get<int>()) << "one reward at most for each video";
+}
+
+TEST(AdsRunTest, AnIdlePlayerWatchesNothing) {
+  const auto ads = Play("idle", 300)["ads"];
+  EXPECT_EQ(ads["shown"].get<int>(), 0);
+  EXPECT_TRUE(ads["rewards"].empty());
+}
+
+}  // namespace
+}  // namespace paddock::test

@@ -1,0 +1,224 @@
+// The economy simulator: its wall measure, its picture file, and short runs of the shipped
+// content with each kind of player.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "app/lib/Sim.h"
+#include "app/lib/SimChart.h"
+#include "platform/Log.h"
+
+namespace paddock::app {
+namespace {
+
+TEST(SimWall, LongestGapCountsTheStartAndTheEnd) {
+  struct Case {
+    const char* what;
+    std::vector<double> purchases;
+    double until;
+    double wall;
+  };
+  const Case cases[] = {
+      {"no purchase at all: the whole run", {}, 500, 500},
+      {"a late first purchase", {400, 410}, 420, 400},
+      {"a gap in the middle", {10, 20, 300, 310}, 320, 280},
+      {"a long tail after the last purchase", {10, 20}, 1000, 980},
+      {"purchases after the window are left out", {10, 20, 900}, 100, 80},
+      {"a purchase exactly at the end", {50, 100}, 100, 50},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(LongestWall(c.purchases, c.until), c.wall) << c.what;
+}
+
+uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+TEST(SimChart, PngHoldsExactlyThePixelsWithValidChecksums) {
+  Raster r(7, 5, {10, 20, 30});
+  r.Set(0, 0, {255, 0, 0});
+  r.Set(6, 4, {0, 255, 0});
+  r.Line(0, 4, 6, 0, {1, 2, 3});
+  r.Set(-1, 2, {9, 9, 9});  // off the raster: ignored
+  std::vector<uint8_t> png = r.EncodePng();
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+
+  // Walk the chunks, check each CRC, collect IDAT.
+  std::vector<uint8_t> idat;
+  std::vector<std::string> order;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    uint32_t len = ReadU32(png, at);
+    std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
+    order.push_back(type);
+    uLong crc = crc32(0L, png.data() + at + 4, len + 4);
+    EXPECT_EQ(ReadU32(png, at + 8 + len), crc) << type;
+    if (type == "IHDR") {
+      EXPECT_EQ(ReadU32(png, at + 8), 7u);
+      EXPECT_EQ(ReadU32(png, at + 12), 5u);
+    }
+    if (type == "IDAT") idat.insert(idat.end(), png.begin() + static_cast<long>(at) + 8, png.begin() + static_cast<long>(at + 8 + len));
+    at += 12 + len;
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+
+  std::vector<uint8_t> raw(5 * (1 + 7 * 3));
+  uLongf rawSize = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &rawSize, idat.data(), idat.size()), Z_OK);
+  ASSERT_EQ(rawSize, raw.size());
+  for (int y = 0; y < 5; ++y) {
+    const uint8_t* row = raw.data() + y * 22;
+    EXPECT_EQ(row[0], 0) << "filter type";
+    for (int x = 0; x < 7; ++x) {
+      Rgb want = r.At(x, y);
+      EXPECT_EQ((Rgb{row[1 + x * 3], row[2 + x * 3], row[3 + x * 3]}), want) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(r.At(0, 0), (Rgb{255, 0, 0}));
+  EXPECT_EQ(r.At(3, 2), (Rgb{1, 2, 3})) << "the diagonal passes through the middle";
+  EXPECT_EQ(r.At(6, 4), (Rgb{0, 255, 0}));
+}
+
+TEST(SimChart, ChartDrawsItsCurvesInTheirColours) {
+  ChartInput in;
+  in.title = "TEST";
+  in.endSeconds = 600;
+  for (int i = 0; i <= 10; ++i) {
+    in.coins.push_back({i * 60.0, std::pow(10.0, i * 0.5)});
+    in.playerLevel.push_back({i * 60.0, 1.0 + i / 3});
+  }
+  in.markKinds = {"a"};
+  in.marks = {{300, 0}};
+  Raster r = DrawProgressChart(in, 600, 400);
+  int coinInk = 0, levelInk = 0;
+  for (int y = 0; y < r.height(); ++y)
+    for (int x = 0; x < r.width(); ++x) {
+      Rgb c = r.At(x, y);
+      coinInk += c == Rgb{214, 150, 0};
+      levelInk += c == Rgb{30, 90, 200};
+    }
+  EXPECT_GT(coinInk, 300);
+  EXPECT_GT(levelInk, 300);
+}
+
+// Short runs of the shipped content.
+class SimRun : public testing::Test {
+ protected:
+  void SetUp() override { platform::Debug::Quiet(true); }
+  void TearDown() override { platform::Debug::Quiet(false); }
+  SimConfig Config(Policy policy, double hours) {
+    SimConfig c;
+    c.hours = hours;
+    c.policy = policy;
+    c.contentDir = PADDOCK_SOURCE_DIR "/content";
+    return c;
+  }
+};
+
+TEST_F(SimRun, GreedyTimelineAndMilestonesAgreeWithEachOther) {
+  SimResult r = RunSimulation(Config(Policy::Greedy, 0.2));
+  EXPECT_DOUBLE_EQ(r.simulatedSeconds, 720);
+  ASSERT_EQ(r.timeline.size(), 13u) << "one row per minute, from 0 to the end";
+  EXPECT_EQ(r.sessionStarts.size(), 1u);
+  ASSERT_FALSE(r.trackNames.empty());
+
+  const std::set<std::string> kinds = {"track_levelup", "player_level", "track_bought", "target_horse", "mega_claimed"};
+  double last = 0;
+  for (const Milestone& m : r.milestones) {
+    EXPECT_TRUE(kinds.count(m.kind)) << m.kind;
+    EXPECT_GE(m.seconds, last) << "in time order";
+    last = m.seconds;
+  }
+  // Every level the timeline shows was bought, one purchase per level.
+  const SimSample& end = r.timeline.back();
+  int levelsBought = 0, tracksBought = 0;
+  for (size_t i = 0; i < end.tracks.size(); ++i) {
+    if (end.tracks[i].level > 0) levelsBought += end.tracks[i].level - 1;
+    if (i > 0 && end.tracks[i].level > 0) ++tracksBought;
+  }
+  EXPECT_GT(levelsBought, 0);
+  EXPECT_EQ(static_cast<int>(r.purchases.size()), levelsBought + tracksBought);
+  int firstLevelUps = 0;
+  for (const Milestone& m : r.milestones) firstLevelUps += m.kind == "track_levelup";
+  EXPECT_GE(firstLevelUps, 1);
+  EXPECT_LE(firstLevelUps, static_cast<int>(r.trackNames.size())) << "only the first level-up of each track";
+  for (const SimSample& s : r.timeline) EXPECT_GE(s.coins, 0);
+}
+
+TEST_F(SimRun, TheSameSeedGivesTheSameRun) {
+  SimResult a = RunSimulation(Config(Policy::Greedy, 0.05));
+  SimResult b = RunSimulation(Config(Policy::Greedy, 0.05));
+  ASSERT_EQ(a.timeline.size(), b.timeline.size());
+  for (size_t i = 0; i < a.timeline.size(); ++i) EXPECT_EQ(a.timeline[i].coins, b.timeline[i].coins) << i;
+  EXPECT_EQ(a.purchases, b.purchases);
+}
+
+TEST_F(SimRun, CasualPlayerComesBackAfterHoursAway) {
+  SimConfig c = Config(Policy::Casual, 12);
+  c.sessionMinutesMin = 2;
+  c.sessionMinutesMax = 3;
+  c.awayHoursMin = 2;
+  c.awayHoursMax = 9.5;
+  SimResult r = RunSimulation(c);
+  ASSERT_GE(r.sessionStarts.size(), 2u);
+  EXPECT_LT(r.playedSeconds, r.simulatedSeconds / 10) << "mostly away";
+  for (size_t i = 1; i < r.sessionStarts.size(); ++i) {
+    double gap = r.sessionStarts[i] - r.sessionStarts[i - 1];
+    EXPECT_GE(gap, 2 * 3600 + 120 - 1);
+    EXPECT_LE(gap, 9.5 * 3600 + 180 + 1);
+  }
+  EXPECT_EQ(r.timeline.size(), 12u * 60 + 1) << "the timeline runs on while the player is away";
+  // Nothing is bought while the game is closed.
+  for (double p : r.purchases) {
+    bool inSession = false;
+    for (size_t i = 0; i < r.sessionStarts.size(); ++i)
+      inSession |= p >= r.sessionStarts[i] && p <= r.sessionStarts[i] + 3 * 60 + 1;
+    EXPECT_TRUE(inSession) << p;
+  }
+}
+
+TEST(SimCommand, WritesItsThreeFilesAndEndsWithTheWall) {
+  auto dir = std::filesystem::temp_directory_path() / ("paddock-sim-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::string cmd = std::string(PADDOCK_BINARY) + " sim --hours 0.05 --policy greedy --seed 3 --out " + dir.string() +
+                    " --content " PADDOCK_SOURCE_DIR "/content 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  ASSERT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+
+  std::istringstream lines(out);
+  std::string line, lastLine;
+  while (std::getline(lines, line))
+    if (!line.empty()) lastLine = line;
+  int wall = -1;
+  EXPECT_EQ(std::sscanf(lastLine.c_str(), "wall: %d s", &wall), 1) << lastLine;
+  EXPECT_GE(wall, 0);
+  EXPECT_LE(wall, 180);
+
+  std::ifstream timeline(dir / "timeline.csv");
+  std::getline(timeline, line);
+  EXPECT_EQ(line.rfind("seconds,coins,coins_per_second,player_level,tutorial,", 0), 0u) << line;
+  int rows = 0;
+  while (std::getline(timeline, line)) ++rows;
+  EXPECT_EQ(rows, 4) << "0, 60, 120 and 180 s";
+  std::ifstream milestones(dir / "milestones.csv");
+  std::getline(milestones, line);
+  EXPECT_EQ(line, "seconds,kind,detail");
+  std::ifstream png(dir / "progress.png", std::ios::binary);
+  char sig[8] = {};
+  png.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+
+  EXPECT_EQ(std::system((std::string(PADDOCK_BINARY) + " sim --hours 0 >/dev/null 2>&1").c_str()) >> 8, 2);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace paddock::app
