@@ -3,8 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdmobManger.h"
 #include "app/lib/Report.h"
 #include "app/lib/Session.h"
+#include "platform/AdsSimulated.h"
+#include "scenes/GameScene.h"
 
 namespace paddock::test {
 namespace {
@@ -17,6 +20,26 @@ nlohmann::json Play(const std::string& policy, double seconds) {
   app::Session session(config);
   session.RunFor(seconds, 1.0f / 60.0f);
   return nlohmann::json::parse(app::BuildReport(session, seconds));
+}
+
+TEST(AdsRunTest, TheLoadingSceneStartsTheOneManagerAndTheGameSceneKeepsIt) {
+  app::SessionConfig config;
+  config.contentDir = std::string(PADDOCK_SOURCE_DIR) + "/content";
+  app::Session session(config);
+  platform::World& world = session.world();
+  ASSERT_EQ(world.activeScene(), scenes::kLoadingScene);
+  session.RunFor(5, 1.0f / 60.0f);
+  ASSERT_EQ(world.activeScene(), scenes::kGameScene);
+  int managers = 0;
+  for (const auto& obj : world.objects())
+    if (obj->GetComponent<AdmobManger>()) ++managers;
+  EXPECT_EQ(managers, 1);
+  ASSERT_NE(AdmobManger::inst, nullptr);
+  EXPECT_EQ(AdmobManger::inst->gameObject()->name, "Adsmanager");
+  EXPECT_EQ(AdmobManger::RewardVideoID, session.settings().RewardVideoID);
+  auto* sim = world.Service<platform::AdsService>().providerAs<platform::SimulatedAdsProvider>();
+  ASSERT_NE(sim, nullptr) << "a run plays on the simulated network";
+  EXPECT_NE(sim->banner(), nullptr) << "the banner came in within the first seconds";
 }
 
 TEST(AdsRunTest, AGreedyHalfHourWatchesSeveralVideosForSeveralRewards) {
