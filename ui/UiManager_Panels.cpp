@@ -81,6 +81,12 @@ void UiManager::MapUnlock_btn_press(int32_t no) {
   GameManager& gm = *GameManager::inst;
   if (!ValidTrack(gm, no)) return;
   const MapData& d = gm.AllMapList[static_cast<size_t>(no)]->mapData;
+  // Owned is final: a press that reaches an owned track (a stale binding, a second press
+  // in one frame) only selects it, and never charges for it again.
+  if (!d.ThisIslocked()) {
+    SelectedMap(no);
+    return;
+  }
   const int64_t price = d.UnlockPrice_;
   if (GameManager::TotalCoins() < price) {
     NotEnufeCoinsActive(d.MapName, price, kNeedCoinsMessage);

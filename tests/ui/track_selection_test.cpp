@@ -60,6 +60,16 @@ TEST_F(TrackSelectionTest, OneCoinShortShowsTheFullPriceAndChangesNothing) {
   EXPECT_EQ(ui().NotEnufeCoins_Coins_txt->text, "$2K");  // the price, not the 1 coin missing
 }
 
+TEST_F(TrackSelectionTest, ASecondBuyOfAnOwnedTrackChargesNothing) {
+  GameManager::LevelNo() = 5;
+  GameManager::TotalCoins() = 3 * data(1).UnlockPrice_;
+  ui().MapUnlock_btn_press(1);
+  ui().SelectedMap(0);
+  ui().MapUnlock_btn_press(1);
+  EXPECT_EQ(GameManager::TotalCoins(), 2 * data(1).UnlockPrice_);
+  EXPECT_EQ(gm().CurrantMap, &track(1));
+}
+
 TEST_F(TrackSelectionTest, SelectingALockedTrackChangesNothing) {
   GameManager::LevelNo() = 9;
   ui().SelectedMap(1);
