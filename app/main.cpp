@@ -14,6 +14,23 @@
 
 using namespace paddock::app;
 
+namespace {
+// Bad content or a bad value on the command line ends the run with exit code 2 and the
+// loader's or the parser's message.
+template <class Run>
+int Guarded(Run run) {
+  try {
+    return run();
+  } catch (const paddock::scenes::ContentError& e) {
+    std::fprintf(stderr, "paddock: %s\n", e.what());
+    return 2;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "paddock: %s\n", e.what());
+    return 2;
+  }
+}
+}  // namespace
+
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
@@ -22,45 +39,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "paddock: %s\n", error.c_str());
     return 2;
   }
-  switch (options->mode) {
+  const Options& o = *options;
+  switch (o.mode) {
     case Mode::Help:
       std::fputs(HelpText().c_str(), stdout);
       return 0;
     case Mode::Headless:
-      try {
-        return RunHeadless(*options);
-      } catch (const paddock::scenes::ContentError& e) {
-        std::fprintf(stderr, "paddock: %s\n", e.what());
-        return 2;
-      } catch (const UsageError& e) {
-        std::fprintf(stderr, "paddock: %s\n", e.what());
-        return 2;
-      }
+      return Guarded([&] { return RunHeadless(o); });
     case Mode::Sim:
-      try {
-        return RunSim(*options);
-      } catch (const paddock::scenes::ContentError& e) {
-        std::fprintf(stderr, "paddock: %s\n", e.what());
-        return 2;
-      } catch (const UsageError& e) {
-        std::fprintf(stderr, "paddock: %s\n", e.what());
-        return 2;
-      }
+      return Guarded([&] { return RunSim(o); });
     case Mode::Prefs:
-      return RunPrefs(*options);
+      return RunPrefs(o);
     case Mode::Window:
+      return Guarded([&] { return RunWindow(o); });
     case Mode::Screenshot:
-      try {
-        return options->mode == Mode::Window ? RunWindow(*options) : RunScreenshot(*options);
-      } catch (const paddock::scenes::ContentError& e) {
-        std::fprintf(stderr, "paddock: %s\n", e.what());
-        return 2;
-      } catch (const UsageError& e) {
-        std::fprintf(stderr, "paddock: %s\n", e.what());
-        return 2;
-      }
-    default:
-      std::fprintf(stderr, "paddock: this mode is not built yet\n");
-      return 1;
+      return Guarded([&] { return RunScreenshot(o); });
   }
+  return 1;
 }
