@@ -29,7 +29,8 @@ void BuildLoadingScene(World& world, const GameContent& content, const Settings&
   canvas->AddComponent<CanvasScaler>()->referenceResolution = kReference;
   MakeImage(canvas, "Background", Place::Fill(), palette::kBar);
   MakeImage(canvas, "Meadow", Place::Bottom(760), Color{0.36f, 0.62f, 0.27f, 1});
-  MakeImage(canvas, "Logo", Place::At({0.5f, 0.66f}, {}, {360, 360}), palette::kGold, "horseshoe")->raycastTarget = false;
+  MakeImage(canvas, "Logo", Place::At({0.5f, 0.66f}, {}, {360, 360}), palette::kGold, "horseshoe")->raycastTarget =
+      false;
   MakeText(canvas, "Title", Place::At({0.5f, 0.5f}, {}, {1000, 180}), "PADDOCK", 150, palette::kGold);
   MakeText(canvas, "Subtitle", Place::At({0.5f, 0.43f}, {}, {1000, 80}), "IDLE RACING STABLE", 52);
   MakeText(canvas, "Loading", Place::At({0.5f, 0.2f}, {}, {800, 70}), "LOADING...", 48);
@@ -37,8 +38,8 @@ void BuildLoadingScene(World& world, const GameContent& content, const Settings&
   auto* loading = world.CreateObject("LoadingScene")->AddComponent<LoadingScene>();
   loading->ProgressBar =
       MakeSlider(canvas, "ProgressBar", Place::At({0.5f, 0.15f}, {}, {840, 56}), 0, content.loading.progressBarMax);
-  loading->Ver_txt = MakeText(canvas, "Ver_txt", Place::At({0.5f, 0}, {0, 60}, {600, 60}), "Ver. ", 36,
-                              palette::kText, Text::Anchor::MiddleCenter);
+  loading->Ver_txt = MakeText(canvas, "Ver_txt", Place::At({0.5f, 0}, {0, 60}, {600, 60}), "Ver. ", 36, palette::kText,
+                              Text::Anchor::MiddleCenter);
 
   BuildAudioManager(world);
 

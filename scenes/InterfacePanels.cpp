@@ -7,8 +7,8 @@
 #include "ui/GameSounds.h"
 #include "ui/LevelUp_pnl.h"
 #include "ui/Setting.h"
-#include "ui/TutorialHand.h"
 #include "ui/Track.h"
+#include "ui/TutorialHand.h"
 
 namespace paddock::scenes {
 
@@ -26,8 +26,8 @@ void BuildLevelUpPanel(GameObject* canvas, UiManager* ui) {
                                  LevelUp_pnl::kNewTrackColor);
   // The next track's picture with the padlock over it.
   panel->Map_ic = MakeImage(body, "Map_ic", Place::At({0.5f, 0.64f}, {}, {300, 240}), palette::kText, "track");
-  panel->Lock_ic =
-      MakeImage(panel->Map_ic->gameObject(), "Lock_ic", Place::At({0.5f, 0.5f}, {}, {110, 130}), palette::kBar, "padlock");
+  panel->Lock_ic = MakeImage(panel->Map_ic->gameObject(), "Lock_ic", Place::At({0.5f, 0.5f}, {}, {110, 130}),
+                             palette::kBar, "padlock");
   panel->Lock_ic->raycastTarget = false;
   panel->LevelUpPnl_Level_txt =
       MakeText(body, "LevelUpPnl_Level_txt", Place::At({0.5f, 0.47f}, {}, {700, 70}), "LVL 1/1", 52);
@@ -37,23 +37,25 @@ void BuildLevelUpPanel(GameObject* canvas, UiManager* ui) {
   MakeImage(body, "CoinIcon", Place::At({0.3f, 0.26f}, {}, {80, 80}), palette::kGold, "coin");
   panel->Bonus_txt = MakeText(body, "Bonus_txt", Place::At({0.55f, 0.26f}, {}, {440, 90}), "$0", 70, palette::kGold);
   // Closing pays the bonus and a gift box (the panel's hide hook); the video pays them again.
-  MakeButton(body, "Collect", Place::At({0.27f, 0.1f}, {}, {380, 130}), "COLLECT", [root] { root->SetActive(false); },
-             palette::kButtonGreen);
-  MakeButton(body, "WatchVideo_btn", Place::At({0.73f, 0.1f}, {}, {380, 130}), "2X VIDEO",
-             [ui] { ui->ShowRewardedVideo(kLevelUpVideoKey); }, palette::kButtonBlue);
+  MakeButton(
+      body, "Collect", Place::At({0.27f, 0.1f}, {}, {380, 130}), "COLLECT", [root] { root->SetActive(false); },
+      palette::kButtonGreen);
+  MakeButton(
+      body, "WatchVideo_btn", Place::At({0.73f, 0.1f}, {}, {380, 130}), "2X VIDEO",
+      [ui] { ui->ShowRewardedVideo(kLevelUpVideoKey); }, palette::kButtonBlue);
 }
 
 void BuildPricePanel(GameObject* canvas, UiManager* ui) {
   GameObject* body = nullptr;
   ui->NotEnufeCoins_pnl = MakePanel(canvas, "NotEnufeCoins_pnl", {900, 760}, "", &body);
   ui->NotEnufeCoins_Title_txt = MakeText(body, "NotEnufeCoins_Title_txt", Place::Top(120, 20), "", 60, palette::kGold);
-  ui->NotEnufeCoins_Msg_txt =
-      MakeText(body, "NotEnufeCoins_Msg_txt", Place::At({0.5f, 0.62f}, {}, {800, 120}), "", 42);
+  ui->NotEnufeCoins_Msg_txt = MakeText(body, "NotEnufeCoins_Msg_txt", Place::At({0.5f, 0.62f}, {}, {800, 120}), "", 42);
   MakeImage(body, "CoinIcon", Place::At({0.28f, 0.42f}, {}, {90, 90}), palette::kGold, "coin");
   ui->NotEnufeCoins_Coins_txt =
       MakeText(body, "NotEnufeCoins_Coins_txt", Place::At({0.55f, 0.42f}, {}, {460, 110}), "$0", 80, palette::kGold);
-  MakeButton(body, "Ok", Place::At({0.5f, 0.14f}, {}, {340, 120}), "OK",
-             [panel = ui->NotEnufeCoins_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+  MakeButton(
+      body, "Ok", Place::At({0.5f, 0.14f}, {}, {340, 120}), "OK",
+      [panel = ui->NotEnufeCoins_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
 }
 
 void BuildRateUsPanel(GameObject* canvas, UiManager* ui) {
@@ -66,14 +68,16 @@ void BuildRateUsPanel(GameObject* canvas, UiManager* ui) {
         ->raycastTarget = false;
   MakeText(body, "Message", Place::At({0.5f, 0.42f}, {}, {800, 140}),
            "Your stable is growing fast. Would you rate us in the store?", 42);
-  MakeButton(body, "Rate", Place::At({0.5f, 0.16f}, {-200, 0}, {360, 120}), "RATE US",
-             [ui, panel] {
-               ui->RateUS_btn_press();
-               panel->SetActive(false);
-             },
-             palette::kButtonGreen);
-  MakeButton(body, "Close", Place::At({0.5f, 0.16f}, {200, 0}, {360, 120}), "LATER", [panel] { panel->SetActive(false); },
-             palette::kPanelLight);
+  MakeButton(
+      body, "Rate", Place::At({0.5f, 0.16f}, {-200, 0}, {360, 120}), "RATE US",
+      [ui, panel] {
+        ui->RateUS_btn_press();
+        panel->SetActive(false);
+      },
+      palette::kButtonGreen);
+  MakeButton(
+      body, "Close", Place::At({0.5f, 0.16f}, {200, 0}, {360, 120}), "LATER", [panel] { panel->SetActive(false); },
+      palette::kPanelLight);
 }
 
 Button* LinkButton(GameObject* body, std::string name, float y, std::string caption, std::function<void()> onClick) {
@@ -121,8 +125,9 @@ AudioManager* BuildAudioManager(World& world) {
   GameObject* obj = world.CreateObject("AudioManager");
   obj->SetActive(false);
   auto* audio = obj->AddComponent<AudioManager>();
-  audio->sounsManagers = {{.name = AudioManager::kBackgroundMusic, .audioClip = GameSounds::BackgroundTune(), .IsLoop = true},
-                          {.name = AudioManager::kHorseNeighing, .audioClip = GameSounds::HorseNeigh(), .IsLoop = false}};
+  audio->sounsManagers = {
+      {.name = AudioManager::kBackgroundMusic, .audioClip = GameSounds::BackgroundTune(), .IsLoop = true},
+      {.name = AudioManager::kHorseNeighing, .audioClip = GameSounds::HorseNeigh(), .IsLoop = false}};
   obj->SetActive(true);
   return audio;
 }
@@ -146,8 +151,7 @@ void BuildInterfacePanels(BuildContext& ctx) {
   ctx.world.CreateObject("ApiManager")->AddComponent<ApiManager>();
 
   for (MapManagment* m : ctx.tracks)
-    if (Transform* ground = m->transform().Find("Ground"))
-      ground->gameObject->AddComponent<Track>()->mapManagment = m;
+    if (Transform* ground = m->transform().Find("Ground")) ground->gameObject->AddComponent<Track>()->mapManagment = m;
 }
 
 }  // namespace paddock::scenes

@@ -41,8 +41,8 @@ constexpr float kTrackNameHeight = 34;
 Button* MakeTrackButton(GameObject* strip, int index, const TrackDef& def, UiManager* ui) {
   const float x = kTrackRowMargin + kTrackButtonWidth * 0.5f + index * (kTrackButtonWidth + kTrackButtonGap);
   Place place{{0, 0}, {0, 0}, {x, 16 + kTrackButtonHeight * 0.5f}, {kTrackButtonWidth, kTrackButtonHeight}};
-  Button* b = MakeButton(strip, "Track" + std::to_string(index), place, "", [ui, index] { ui->SelectedMap(index); },
-                         def.iconColor);
+  Button* b = MakeButton(
+      strip, "Track" + std::to_string(index), place, "", [ui, index] { ui->SelectedMap(index); }, def.iconColor);
   if (auto* img = b->gameObject()->GetComponent<Image>()) img->sprite = Sprite::Named(def.icon);
   GameObject* obj = b->gameObject();
   // 0: the selected mark; 1: padlock; 2: "LVL n"; 3: price; 4: the buy control.
@@ -50,8 +50,9 @@ Button* MakeTrackButton(GameObject* strip, int index, const TrackDef& def, UiMan
   MakeImage(obj, "Lock", Place::At({0.5f, 0.64f}, {}, {60, 70}), palette::kBar, "padlock")->raycastTarget = false;
   MakeText(obj, "UnlockLevel", Place::At({0.5f, 0.2f}, {}, {150, 46}), "LVL 1", 34);
   MakeText(obj, "Price", Place::At({0.5f, 0.66f}, {}, {150, 52}), "0", 42, palette::kGold);
-  MakeButton(obj, "Buy", Place::At({0.5f, 0.2f}, {}, {136, 52}), "BUY", [ui, index] { ui->MapUnlock_btn_press(index); },
-             palette::kButtonGreen, nullptr, 32);
+  MakeButton(
+      obj, "Buy", Place::At({0.5f, 0.2f}, {}, {136, 52}), "BUY", [ui, index] { ui->MapUnlock_btn_press(index); },
+      palette::kButtonGreen, nullptr, 32);
   MakeText(obj, "Name", Place::Top(kTrackNameHeight, -kTrackNameHeight - 6), def.MapName, 22);
   obj->GetChild(0)->SetActive(index == 0);
   return b;
@@ -86,12 +87,15 @@ void BuildPrivacyPanel(GameObject* canvas, UiManager* ui) {
            "Your progress is kept on this device. Ads may use an advertising identifier. "
            "Read how in our privacy policy and terms.",
            40);
-  MakeButton(body, "Privacy_btn", Place::At({0.5f, 0.38f}, {-200, 0}, {360, 100}), "PRIVACY",
-             [ui] { ui->Privacy_btn_press(); }, palette::kPanelLight, nullptr, 38);
-  MakeButton(body, "TOs_btn", Place::At({0.5f, 0.38f}, {200, 0}, {360, 100}), "TERMS", [ui] { ui->TOs_btn_press(); },
-             palette::kPanelLight, nullptr, 38);
-  MakeButton(body, "Accept", Place::At({0.5f, 0.14f}, {}, {400, 130}), "ACCEPT",
-             [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+  MakeButton(
+      body, "Privacy_btn", Place::At({0.5f, 0.38f}, {-200, 0}, {360, 100}), "PRIVACY",
+      [ui] { ui->Privacy_btn_press(); }, palette::kPanelLight, nullptr, 38);
+  MakeButton(
+      body, "TOs_btn", Place::At({0.5f, 0.38f}, {200, 0}, {360, 100}), "TERMS", [ui] { ui->TOs_btn_press(); },
+      palette::kPanelLight, nullptr, 38);
+  MakeButton(
+      body, "Accept", Place::At({0.5f, 0.14f}, {}, {400, 130}), "ACCEPT",
+      [panel = ui->Privacy_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
 }
 
 }  // namespace
@@ -134,17 +138,22 @@ void BuildMainScreen(BuildContext& ctx) {
   MakeImage(top, "StarIcon", Place::At({0.58f, 0.5f}, {}, {70, 70}), palette::kGold, "star");
   ui->MapRating_txt = MakeText(top, "MapRating_txt", Place::At({0.7f, 0.62f}, {}, {200, 60}), "0.000", 48);
   ui->MapRating_slider = MakeSlider(top, "MapRating_slider", Place::At({0.7f, 0.25f}, {}, {200, 24}), 0, 5);
-  GameObject* settingsBtn = MakeButton(top, "Settings", Place::At({1, 0.5f}, {-80, 0}, {110, 110}), "",
-                                       [ui] { if (ui->Setting_pnl) ui->Setting_pnl->SetActive(true); },
-                                       palette::kPanelLight)->gameObject();
+  GameObject* settingsBtn = MakeButton(
+                                top, "Settings", Place::At({1, 0.5f}, {-80, 0}, {110, 110}), "",
+                                [ui] {
+                                  if (ui->Setting_pnl) ui->Setting_pnl->SetActive(true);
+                                },
+                                palette::kPanelLight)
+                                ->gameObject();
   if (auto* img = settingsBtn->GetComponent<Image>()) img->sprite = Sprite::Named("gear");
 
   // Player level: the level, the progress to the next, and the button when it is full.
   GameObject* strip = MakeImage(canvas, "LevelStrip", Place::Top(kLevelStrip, kTopBar), palette::kPanel)->gameObject();
   ui->MainLevel_txt = MakeText(strip, "MainLevel_txt", {{0, 0}, {0.3f, 1}, {}, {}}, "Level 1", 48);
   ui->MainLevelUp_Slider = MakeSlider(strip, "MainLevelUp_Slider", {{0.32f, 0.3f}, {0.96f, 0.7f}, {}, {}}, 0, 100);
-  ui->MainLevelUp_btn = MakeButton(strip, "MainLevelUp_btn", {{0.32f, 0.1f}, {0.96f, 0.9f}, {}, {}}, "LEVEL UP!",
-                                   [ui] { ui->MainLevelUp_btn_press(); }, palette::kButtonGreen);
+  ui->MainLevelUp_btn = MakeButton(
+      strip, "MainLevelUp_btn", {{0.32f, 0.1f}, {0.96f, 0.9f}, {}, {}}, "LEVEL UP!",
+      [ui] { ui->MainLevelUp_btn_press(); }, palette::kButtonGreen);
   ui->MainLevelUp_btn->gameObject()->SetActive(false);
 
   // Offers down the left side; the boosts drive when they show.
@@ -158,18 +167,23 @@ void BuildMainScreen(BuildContext& ctx) {
   ui->BootTime = offer("BootTime", "BOOST", 0, palette::kButtonBlue);
   ui->Plus2Hores = offer("Plus2Hores", "+2", 1, palette::kButtonGreen);
   ui->TwoXExperience = offer("TwoXExperience", "2X XP", 2, palette::kButtonRed);
-  ui->TwoX1Min_btn = MakeButton(canvas, "TwoX1Min_btn", Place::At({1, 1}, {-110, offerTop - 80}, {180, 170}), "2X $",
-                                [ui] { if (ui->Reward_pnl) ui->Reward_pnl->SetActive(true); }, palette::kGold, nullptr,
-                                40);
+  ui->TwoX1Min_btn = MakeButton(
+      canvas, "TwoX1Min_btn", Place::At({1, 1}, {-110, offerTop - 80}, {180, 170}), "2X $",
+      [ui] {
+        if (ui->Reward_pnl) ui->Reward_pnl->SetActive(true);
+      },
+      palette::kGold, nullptr, 40);
   ui->TwoX1Min_PS = MakeEffect(ui->TwoX1Min_btn->gameObject(), "TwoX1Min_PS", palette::kGold);
   ui->Two_x_Earning_slider =
       MakeSlider(ui->TwoX1Min_btn->gameObject(), "Two_x_Earning_slider", Place::Bottom(20, -26), 0, 60);
-  MakeButton(canvas, "CameraButton", Place::At({1, 1}, {-110, offerTop - 270}, {150, 150}), "CAM",
-             [ui] { ui->CameraAngleChange(); }, palette::kPanelLight, nullptr, 36);
+  MakeButton(
+      canvas, "CameraButton", Place::At({1, 1}, {-110, offerTop - 270}, {150, 150}), "CAM",
+      [ui] { ui->CameraAngleChange(); }, palette::kPanelLight, nullptr, 36);
 
   // The gift-box button with its count.
-  ui->GiftBox_Btn = MakeButton(canvas, "GiftBox_Btn", Place::At({1, 0}, {-110, kBottomBar + kTrackRow + 110}, {170, 170}),
-                               "GIFT", nullptr, palette::kButtonRed, nullptr, 36);
+  ui->GiftBox_Btn =
+      MakeButton(canvas, "GiftBox_Btn", Place::At({1, 0}, {-110, kBottomBar + kTrackRow + 110}, {170, 170}), "GIFT",
+                 nullptr, palette::kButtonRed, nullptr, 36);
   ui->GiftBox_txt = MakeText(ui->GiftBox_Btn->gameObject(), "GiftBox_txt", Place::At({1, 1}, {-20, -20}, {70, 70}), "0",
                              40, palette::kGold);
 
@@ -187,8 +201,9 @@ void BuildMainScreen(BuildContext& ctx) {
   ui->Currrant_Lvl_txt = MakeText(bottom, "Currrant_Lvl_txt", Place::At({0.08f, 0.18f}, {}, {150, 50}), "LVL 1", 36);
   ui->Level_Up_slider = MakeSlider(bottom, "Level_Up_slider", Place::At({0.33f, 0.18f}, {}, {300, 30}), 1, 5);
   ui->Target_Lvl_txt = MakeText(bottom, "Target_Lvl_txt", Place::At({0.58f, 0.18f}, {}, {150, 50}), "LVL 5", 36);
-  ui->UpdateLevel_btn = MakeButton(bottom, "UpdateLevel_btn", Place::At({0.82f, 0.4f}, {}, {320, 200}), "",
-                                   [ui] { ui->LevelUp_btn_press(); }, palette::kButtonGreen);
+  ui->UpdateLevel_btn = MakeButton(
+      bottom, "UpdateLevel_btn", Place::At({0.82f, 0.4f}, {}, {320, 200}), "", [ui] { ui->LevelUp_btn_press(); },
+      palette::kButtonGreen);
   // The button's first child is the effect its press plays.
   GameObject* btn = ui->UpdateLevel_btn->gameObject();
   MakeEffect(btn, "Press_PS", palette::kGold);
@@ -205,8 +220,9 @@ void BuildMainScreen(BuildContext& ctx) {
       MakeText(body, "MapRating", Place::At({0.5f, 0.48f}, {}, {700, 90}), "0.000", 80, palette::kGold);
   ui->MapRatingIncreseEffact_MapRating_slider =
       MakeSlider(body, "MapRatingSlider", Place::At({0.5f, 0.33f}, {}, {600, 36}), 0, 5);
-  MakeButton(body, "Ok", Place::At({0.5f, 0.14f}, {}, {300, 110}), "OK",
-             [panel = ui->MapRatingIncreseEffact_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
+  MakeButton(
+      body, "Ok", Place::At({0.5f, 0.14f}, {}, {300, 110}), "OK",
+      [panel = ui->MapRatingIncreseEffact_pnl] { panel->SetActive(false); }, palette::kButtonGreen);
 
   BuildPrivacyPanel(canvas, ui);
 }

@@ -44,8 +44,8 @@ AudioClip GameSounds::MakeBackgroundTune() {
   constexpr int kRounds = 1;
   std::vector<float> s(static_cast<size_t>(kBeat * kBeats * kRounds * kRate), 0.0f);
   // Semitones from A4; -99 is a rest. Eighth notes.
-  const int melody[] = {-2, 2, 5, 2, 7, 5, 2, -99, 0, 3, 7, 3, 9, 7, 3, -99,
-                        -2, 2, 5, 2, 7, 9, 10, 9,  7, 5, 2, 0, -2, 2, -2, -99};
+  const int melody[] = {-2, 2, 5, 2, 7, 5, 2,  -99, 0, 3, 7, 3, 9,  7, 3,  -99,
+                        -2, 2, 5, 2, 7, 9, 10, 9,   7, 5, 2, 0, -2, 2, -2, -99};
   const int bass[] = {-26, -19, -26, -19, -24, -17, -24, -17, -26, -19, -22, -19, -21, -14, -26, -26};
   for (int round = 0; round < kRounds; ++round) {
     const size_t base = static_cast<size_t>(round * kBeats * kBeat * kRate);

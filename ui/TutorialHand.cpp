@@ -50,7 +50,9 @@ Vector3 TutorialHand::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPo
   const Vector3 screen = cam->WorldToScreenPoint(worldPos);
   const auto* rect = parentCanvas.gameObject()->GetComponent<RectTransform>();
   Vector2 local;
-  if (rect) RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {screen.x, screen.y}, parentCanvas.worldCamera, local);
+  if (rect)
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {screen.x, screen.y}, parentCanvas.worldCamera,
+                                                             local);
   return parentCanvas.transform().TransformPoint({local.x, local.y, 0});
 }
 

@@ -16,9 +16,7 @@ namespace {
 constexpr const char* kNeedCoinsMessage = "TO PURCHASE THE TRACK YOU NEED:";
 constexpr const char* kAndroid = "Android";
 
-bool ValidTrack(const GameManager& gm, int32_t no) {
-  return no >= 0 && static_cast<size_t>(no) < gm.AllMapList.size();
-}
+bool ValidTrack(const GameManager& gm, int32_t no) { return no >= 0 && static_cast<size_t>(no) < gm.AllMapList.size(); }
 }  // namespace
 
 void UiManager::MainLevelUp_btn_press() {
@@ -138,8 +136,8 @@ void UiManager::Privacy_btn_press() { Application::OpenURL(PrivacyLink); }
 void UiManager::TOs_btn_press() { Application::OpenURL(TermsLink); }
 
 void UiManager::UpdateGame() {
-  const std::string link = Application::platform() == kAndroid ? keys::Android_UpdateLink().get()
-                                                                 : keys::Ios_UpdateLink().get();
+  const std::string link =
+      Application::platform() == kAndroid ? keys::Android_UpdateLink().get() : keys::Ios_UpdateLink().get();
   Application::OpenURL(link);
 }
 

@@ -39,7 +39,8 @@ TEST_F(InterfaceLayoutTest, EveryTrackButtonFitsTheRow) {
   ui().UpdateValue_Map_btn();
   Run(kFrame);
   auto& service = world->Service<UIService>();
-  const Rect row = world->Find("Canvas")->transform.Find("TrackRow")->gameObject->GetComponent<RectTransform>()->ScreenRect();
+  const Rect row =
+      world->Find("Canvas")->transform.Find("TrackRow")->gameObject->GetComponent<RectTransform>()->ScreenRect();
   for (size_t i = 0; i < ui().AllLevel_btn_List.size(); ++i) {
     SCOPED_TRACE(i);
     Button* b = ui().AllLevel_btn_List[i];

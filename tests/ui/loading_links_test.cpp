@@ -130,9 +130,9 @@ TEST_F(LinksTest, PrivacyTermsAndUpdateOpenTheirPages) {
   ui().UpdateGame();
   world->application().platform = "IPhonePlayer";
   ui().UpdateGame();
-  EXPECT_EQ(opened(), (std::vector<std::string>{"https://paddock.example.com/privacy",
-                                                "https://paddock.example.com/terms", "https://store.example.com/new",
-                                                "https://apps.example.com/new"}));
+  EXPECT_EQ(opened(),
+            (std::vector<std::string>{"https://paddock.example.com/privacy", "https://paddock.example.com/terms",
+                                      "https://store.example.com/new", "https://apps.example.com/new"}));
 }
 
 TEST_F(LinksTest, UpdateWithNoStoredLinkOpensNothing) {

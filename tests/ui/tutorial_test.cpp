@@ -138,7 +138,7 @@ TEST_F(TutorialTest, ScriptedPlayerGoesFromStageZeroToTen) {
   for (int i = 0; i < 20 && Stage() == 5; ++i) {
     GameManager::TotalCoins() = int64_t{track(0).mapData.LevelUpdateValue()};
     Run(kFrame);
-      ASSERT_NO_FATAL_FAILURE(Press(ui().UpdateLevel_btn));
+    ASSERT_NO_FATAL_FAILURE(Press(ui().UpdateLevel_btn));
   }
   RunUntil([&] { return Stage() == 6; }, 1);
 
@@ -193,11 +193,11 @@ TEST_F(TutorialTest, PointerHidesBehindThePanelsOfItsStage) {
     const char* open;  // the panel shown, or null
     bool pointer;
   } cases[] = {
-      {0, nullptr, true},        {0, "Collaction_pnl", false}, {0, "Setting_pnl", false},
-      {1, "Collaction_pnl", false}, {1, "GiftBox_Pnl", false}, {1, "Setting_pnl", false},
-      {2, "Setting_pnl", false}, {3, "Setting_pnl", false},    {3, "Collaction_pnl", true},
-      {4, nullptr, false},       {4, "GiftBox_Pnl", true},     {4, "Setting_pnl", false},
-      {6, "Setting_pnl", false}, {7, nullptr, false},          {11, nullptr, false},
+      {0, nullptr, true},           {0, "Collaction_pnl", false}, {0, "Setting_pnl", false},
+      {1, "Collaction_pnl", false}, {1, "GiftBox_Pnl", false},    {1, "Setting_pnl", false},
+      {2, "Setting_pnl", false},    {3, "Setting_pnl", false},    {3, "Collaction_pnl", true},
+      {4, nullptr, false},          {4, "GiftBox_Pnl", true},     {4, "Setting_pnl", false},
+      {6, "Setting_pnl", false},    {7, nullptr, false},          {11, nullptr, false},
   };
   GameObject* panels[] = {ui().Collaction_pnl, ui().GiftBox_Pnl, ui().Setting_pnl};
   for (const auto& c : cases) {
