@@ -14,6 +14,11 @@ constexpr float kTopBar = 150;
 constexpr float kLevelStrip = 110;
 constexpr float kBottomBar = 330;
 constexpr float kTrackRow = 214;
+// The ad banner takes a 50-in-360 strip along the bottom of the screen: 150 of our 1080
+// units. The bottom bar sits above it, so the banner never hides the current track.
+constexpr float kBannerSpace = 150;
+// An offer button with the timer that hangs below it while its boost runs.
+constexpr float kOfferPitch = 250;
 
 // The floating coin label: rises from the finish line, fades and removes itself.
 GameObject* MakeCoinLabelTemplate(GameObject* canvas) {
@@ -159,8 +164,8 @@ void BuildMainScreen(BuildContext& ctx) {
   // Offers down the left side; the boosts drive when they show.
   const float offerTop = -(kTopBar + kLevelStrip + 40);
   auto offer = [&](const char* name, const char* caption, int slot, Color color) {
-    Button* b = MakeButton(canvas, name, Place::At({0, 1}, {110, offerTop - 80 - slot * 190.0f}, {180, 170}), caption,
-                           nullptr, color, nullptr, 34);
+    Button* b = MakeButton(canvas, name, Place::At({0, 1}, {110, offerTop - 80 - slot * kOfferPitch}, {180, 170}),
+                           caption, nullptr, color, nullptr, 34);
     b->gameObject()->SetActive(false);
     return b->gameObject();
   };
@@ -181,16 +186,18 @@ void BuildMainScreen(BuildContext& ctx) {
       [ui] { ui->CameraAngleChange(); }, palette::kPanelLight, nullptr, 36);
 
   // The gift-box button with its count.
-  ui->GiftBox_Btn =
-      MakeButton(canvas, "GiftBox_Btn", Place::At({1, 0}, {-110, kBottomBar + kTrackRow + 110}, {170, 170}), "GIFT",
-                 nullptr, palette::kButtonRed, nullptr, 36);
+  ui->GiftBox_Btn = MakeButton(canvas, "GiftBox_Btn",
+                               Place::At({1, 0}, {-110, kBannerSpace + kBottomBar + kTrackRow + 110}, {170, 170}),
+                               "GIFT", nullptr, palette::kButtonRed, nullptr, 36);
   ui->GiftBox_txt = MakeText(ui->GiftBox_Btn->gameObject(), "GiftBox_txt", Place::At({1, 1}, {-20, -20}, {70, 70}), "0",
                              40, palette::kGold);
 
-  BuildTrackRow(canvas, content, ui, kTrackRow, kBottomBar);
+  BuildTrackRow(canvas, content, ui, kTrackRow, kBannerSpace + kBottomBar);
 
   // Bottom bar: the current track.
-  GameObject* bottom = MakeImage(canvas, "BottomBar", Place::Bottom(kBottomBar), palette::kBar)->gameObject();
+  MakeImage(canvas, "BannerSpace", Place::Bottom(kBannerSpace), palette::kBar)->raycastTarget = false;
+  GameObject* bottom =
+      MakeImage(canvas, "BottomBar", Place::Bottom(kBottomBar, kBannerSpace), palette::kPanel)->gameObject();
   ui->Map_Name_txt = MakeText(bottom, "Map_Name_txt", Place::Top(70, 10), "", 52, palette::kGold);
   auto stat = [&](const char* name, const char* caption, float x) {
     MakeText(bottom, std::string(name) + "_caption", Place::At({x, 0.62f}, {}, {240, 40}), caption, 30);
