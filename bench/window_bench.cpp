@@ -5,7 +5,6 @@
 // second while a frame stays well under 16.7 ms.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <memory>
 #include <string>
 
@@ -44,11 +43,16 @@ struct Scene {
   }
 };
 
+// One game at a time: game code reaches its world and singletons through globals.
 Scene& SceneWith(int horses) {
-  static std::map<int, std::unique_ptr<Scene>> scenes;
-  auto& s = scenes[horses];
-  if (!s) s = std::make_unique<Scene>(horses);
-  return *s;
+  static std::unique_ptr<Scene> scene;
+  static int current = -1;
+  if (current != horses) {
+    scene.reset();
+    scene = std::make_unique<Scene>(horses);
+    current = horses;
+  }
+  return *scene;
 }
 
 void BM_Frame(benchmark::State& state) {

@@ -65,25 +65,6 @@ Vector3 Beside(const std::vector<Vector3>& pts, size_t i, float side) {
   return cur + m * (side / c);
 }
 
-// A band along the closed course between two side offsets, cut into short pieces.
-void AddBand(Mesh& mesh, const std::vector<Vector3>& pts, float sideA, float sideB, float y, Color c, Color alt) {
-  int piece = 0;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const size_t j = (i + 1) % pts.size();
-    const Vector3 a0 = Beside(pts, i, sideA), b0 = Beside(pts, i, sideB);
-    const Vector3 a1 = Beside(pts, j, sideA), b1 = Beside(pts, j, sideB);
-    const float len = std::max(Vector3::Distance(a0, a1), Vector3::Distance(b0, b1));
-    const int pieces = std::max(1, static_cast<int>(std::ceil(len / kMaxPiece)));
-    for (int k = 0; k < pieces; ++k) {
-      float t0 = static_cast<float>(k) / pieces, t1 = static_cast<float>(k + 1) / pieces;
-      Vector3 p0 = Vector3::Lerp(a0, a1, t0), p1 = Vector3::Lerp(a0, a1, t1);
-      Vector3 q0 = Vector3::Lerp(b0, b1, t0), q1 = Vector3::Lerp(b0, b1, t1);
-      p0.y = p1.y = q0.y = q1.y = y;
-      mesh.AddQuad(p0, p1, q1, q0, (piece++ % 2) ? alt : c, Vector3::up());
-    }
-  }
-}
-
 // A white fence along the course: posts, and two rails between them.
 void AddFence(Mesh& mesh, const std::vector<Vector3>& pts, float side) {
   for (size_t i = 0; i < pts.size(); ++i) {
@@ -102,18 +83,6 @@ void AddFence(Mesh& mesh, const std::vector<Vector3>& pts, float side) {
 }
 
 void AddFinish(Mesh& mesh, const scenes::FinishDef& f) {
-  const float x0 = f.center.x - f.size.x * 0.5f, z0 = f.center.z - f.size.z * 0.5f;
-  const int nx = std::max(2, static_cast<int>(std::lround(f.size.x / 0.5f)));
-  const int nz = std::max(2, static_cast<int>(std::lround(f.size.z / 0.5f)));
-  const float dx = f.size.x / nx, dz = f.size.z / nz;
-  mesh.layer = Layer::Marking;
-  for (int iz = 0; iz < nz; ++iz)
-    for (int ix = 0; ix < nx; ++ix) {
-      Color c = (ix + iz) % 2 ? Color{0.1f, 0.1f, 0.1f} : Color{0.97f, 0.97f, 0.97f};
-      float x = x0 + ix * dx, z = z0 + iz * dz;
-      mesh.AddQuad({x, 0.04f, z}, {x + dx, 0.04f, z}, {x + dx, 0.04f, z + dz}, {x, 0.04f, z + dz}, c, Vector3::up());
-    }
-  mesh.layer = Layer::Solid;
   const float half = f.size.x * 0.5f + 0.3f;
   for (float s : {-1.0f, 1.0f})
     mesh.AddBox({f.center.x + s * half, 1.7f, f.center.z}, {0.3f, 3.4f, 0.3f}, Quaternion::identity(), kRailWhite);
@@ -146,26 +115,65 @@ void AddTree(Mesh& mesh, Vector3 base, float height, Color crown) {
   }
 }
 
+// The course's edges as loops in world x/z, `side` metres left of the running direction.
+std::vector<Vector2> Loop(const std::vector<Vector3>& pts, float side, Vector3 origin) {
+  std::vector<Vector2> loop;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    Vector3 p = Beside(pts, i, side) + origin;
+    loop.push_back({p.x, p.z});
+  }
+  return loop;
+}
+
+// What lies flat on the ground, in paint order: the field strip this track owns, the turf
+// with its rim and mown stripes, the lane, its white lines, the finish strip.
+std::vector<platform::sdl::GroundShape> BuildTrackGround(const scenes::TrackDef& def, Vector3 origin) {
+  using platform::sdl::GroundShape;
+  std::vector<GroundShape> out;
+  const Vector2 o{origin.x, origin.z};
+  const Color ground = def.groundColor;
+  const Color field = Mix(Shade(ground, 0.82f), Color{0.3f, 0.5f, 0.25f}, 0.15f);
+  GroundShape f = GroundShape::Rect(o + Vector2{-kTrackSpacingHalf, -kFieldHalfLength},
+                                    o + Vector2{kTrackSpacingHalf, kFieldHalfLength}, field);
+  f.pattern = GroundShape::Pattern::Checker;
+  f.alternate = Shade(field, 0.96f);
+  f.period = 10;
+  out.push_back(f);
+  const Vector2 g = def.groundSize * 0.5f;
+  out.push_back(GroundShape::Rect(o - g - Vector2{0.6f, 0.6f}, o + g + Vector2{0.6f, 0.6f}, Shade(ground, 0.7f)));
+  GroundShape turf = GroundShape::Rect(o - g, o + g, ground);
+  turf.pattern = GroundShape::Pattern::StripesZ;
+  turf.alternate = Shade(ground, 0.92f);
+  turf.period = 4;
+  out.push_back(turf);
+  // The lane is as wide as the finish line laid across it.
+  const float half = std::max(1.0f, def.finish.size.x * 0.5f);
+  GroundShape lane;
+  lane.loops = {Loop(def.waypoints, -half, origin), Loop(def.waypoints, half, origin)};
+  lane.color = lane.alternate = def.courseColor;
+  out.push_back(lane);
+  GroundShape lines;
+  lines.loops = {Loop(def.waypoints, half - 0.12f, origin), Loop(def.waypoints, half - 0.28f, origin),
+                 Loop(def.waypoints, -half + 0.28f, origin), Loop(def.waypoints, -half + 0.12f, origin)};
+  lines.color = lines.alternate = {0.97f, 0.95f, 0.9f};
+  out.push_back(lines);
+  const scenes::FinishDef& fin = def.finish;
+  const Vector2 fc{origin.x + fin.center.x, origin.z + fin.center.z};
+  GroundShape strip = GroundShape::Rect(fc - Vector2{fin.size.x, fin.size.z} * 0.5f,
+                                        fc + Vector2{fin.size.x, fin.size.z} * 0.5f, {0.97f, 0.97f, 0.97f});
+  strip.pattern = GroundShape::Pattern::Checker;
+  strip.alternate = {0.1f, 0.1f, 0.1f};
+  strip.period = 0.5f;
+  out.push_back(strip);
+  return out;
+}
+
+// Everything of a track that stands up: fences, the finish arch, the gate, trees.
 Mesh BuildTrackMesh(const scenes::TrackDef& def, int trackIndex) {
   Mesh m;
   const Color ground = def.groundColor;
-  const Color field = Mix(Shade(ground, 0.82f), Color{0.3f, 0.5f, 0.25f}, 0.15f);
-  m.layer = Layer::Field;
-  m.AddGroundRect({-kTrackSpacingHalf, -kFieldHalfLength}, {kTrackSpacingHalf, kFieldHalfLength}, -0.02f, 10, field,
-                  Shade(field, 0.96f));
-  m.layer = Layer::Ground;
   const Vector2 g = def.groundSize * 0.5f;
-  m.AddGroundRect({-g.x - 0.6f, -g.y - 0.6f}, {g.x + 0.6f, g.y + 0.6f}, 0, 8, Shade(ground, 0.7f), Shade(ground, 0.7f));
-  m.AddGroundRect({-g.x, -g.y}, {g.x, g.y}, 0, 4, ground, Shade(ground, 0.92f));
-
-  // The lane is as wide as the finish line laid across it.
   const float half = std::max(1.0f, def.finish.size.x * 0.5f);
-  m.layer = Layer::Course;
-  AddBand(m, def.waypoints, -half, half, 0.01f, def.courseColor, Shade(def.courseColor, 0.96f));
-  m.layer = Layer::Marking;
-  const Color line{0.97f, 0.95f, 0.9f};
-  AddBand(m, def.waypoints, half - 0.28f, half - 0.12f, 0.02f, line, line);
-  AddBand(m, def.waypoints, -half + 0.12f, -half + 0.28f, 0.02f, line, line);
   m.layer = Layer::Solid;
   AddFence(m, def.waypoints, half + kRailOffset);
   AddFence(m, def.waypoints, -half - kRailOffset);
@@ -275,6 +283,9 @@ void GameView::SyncScenery(platform::World&) {
     t.track = m;
     t.def = def;
     t.mesh = BuildTrackMesh(*def, static_cast<int>(i));
+    t.ground = BuildTrackGround(*def, m->gameObject()->transform.position());
+    t.shadow.layer = Layer::Marking;
+    t.shadow.AddDisc({0, 0.02f, 0}, 1, 1, 10, Shade(def->courseColor, 0.7f));
     t.radius = std::hypot(kTrackSpacingHalf, kFieldHalfLength);
     tracks_.push_back(std::move(t));
   }
@@ -303,18 +314,7 @@ void GameView::Advance(platform::World& world, float dt) {
     std::erase_if(strides_, [this](const auto& kv) { return frame_ - kv.second.seenFrame > 120; });
 }
 
-void GameView::DrawSky() {
-  const int h = video_.height(), w = video_.width();
-  platform::sdl::Painter p(video_.renderer());
-  const Color top{0.38f, 0.62f, 0.92f}, horizon = world_.lighting.haze;
-  const int bands = 12;
-  for (int i = 0; i < bands; ++i) {
-    float y0 = static_cast<float>(h) * i / bands, y1 = static_cast<float>(h) * (i + 1) / bands;
-    p.FillScreenRect(0, y0, static_cast<float>(w), y1 - y0, Mix(top, horizon, static_cast<float>(i) / (bands - 1)));
-  }
-}
-
-void GameView::DrawHorse(const GameObject& horse, float phase) {
+void GameView::DrawHorse(const GameObject& horse, float phase, const Mesh& shadow) {
   const scenes::HorseTemplateDef& t = TemplateFor(horse.tag);
   const HorseShape s = ShapeOf(t);
   const Vector3 pos = horse.transform.position();
@@ -330,6 +330,9 @@ void GameView::DrawHorse(const GameObject& horse, float phase) {
   // A little lean into the turn, and the body rising with each stride.
   const Quaternion rot = horse.transform.rotation() * Quaternion::Euler(0, 0, -std::clamp(turn, -1.0f, 1.0f) * 6);
   const Vector3 bob{0, std::fabs(std::sin(phase)) * 0.05f * s.h * amp, 0};
+  const float yaw = horse.transform.eulerAngles().y;
+  world_.Draw(shadow, {pos.x, 0, pos.z}, Quaternion::Euler(0, yaw, 0),
+              {0.62f * s.w * scale.x, 1, 0.52f * s.l * scale.z});
   world_.Draw(BodyFor(horse.tag), pos + bob, rot, scale);
   legs_.Clear();
   const float swing = 38 * amp;
@@ -357,7 +360,7 @@ void GameView::DrawTracks(platform::World& world) {
     for (const HoresController* h : t.track->mapData.AllHoresList) {
       if (!h || !h->gameObject() || !h->gameObject()->activeInHierarchy()) continue;
       auto it = strides_.find(h->gameObject());
-      DrawHorse(*h->gameObject(), it == strides_.end() ? 0 : it->second.phase);
+      DrawHorse(*h->gameObject(), it == strides_.end() ? 0 : it->second.phase, t.shadow);
     }
     // Effects under the track (the finish line's sparkles).
     for (const platform::ParticleSystem* ps : t.root->GetComponentsInChildren<platform::ParticleSystem>()) {
@@ -381,8 +384,12 @@ void GameView::Draw(platform::World& world) {
 void GameView::DrawWorld(platform::World& world) {
   SyncScenery(world);
   stats_ = {};
-  DrawSky();
-  if (platform::Camera* cam = platform::Camera::MainOf(world)) {
+  platform::Camera* cam = platform::Camera::MainOf(world);
+  if (!cam) {
+    ground_.DrawSky(video_.renderer(), video_.width(), video_.height(), world_.lighting);
+    return;
+  }
+  {
     platform::sdl::View v;
     v.position = cam->transform().position();
     v.rotation = cam->transform().rotation();
@@ -391,6 +398,11 @@ void GameView::DrawWorld(platform::World& world) {
     v.farClip = cam->farClipPlane;
     v.width = video_.width();
     v.height = video_.height();
+    ground_.Clear();
+    for (const TrackScenery& t : tracks_)
+      if (t.root->activeInHierarchy())
+        for (const auto& shape : t.ground) ground_.Add(shape);
+    ground_.Draw(video_.renderer(), v, world_.lighting);
     world_.Begin(v);
     DrawTracks(world);
     stats_.worldTriangles = world_.queuedTriangles();

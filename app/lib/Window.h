@@ -16,6 +16,7 @@
 
 #include "app/lib/Options.h"
 #include "platform/World.h"
+#include "platform/sdl/GroundCaster.h"
 #include "platform/sdl/Mesh.h"
 #include "platform/sdl/TextCache.h"
 #include "platform/sdl/UiRenderer.h"
@@ -59,7 +60,9 @@ class GameView {
     const platform::GameObject* root = nullptr;
     const MapManagment* track = nullptr;
     const scenes::TrackDef* def = nullptr;
-    platform::sdl::Mesh mesh;
+    platform::sdl::Mesh mesh;                         // what stands up
+    std::vector<platform::sdl::GroundShape> ground;  // what lies flat
+    platform::sdl::Mesh shadow;                       // a unit disc in the colour of a shadow on the lane
     float radius = 0;
   };
   struct Stride {
@@ -67,9 +70,8 @@ class GameView {
     uint64_t seenFrame = 0;
   };
   void SyncScenery(platform::World& world);
-  void DrawSky();
   void DrawTracks(platform::World& world);
-  void DrawHorse(const platform::GameObject& horse, float stridePhase);
+  void DrawHorse(const platform::GameObject& horse, float stridePhase, const platform::sdl::Mesh& shadow);
   const platform::sdl::Mesh& BodyFor(const std::string& tag);
   const scenes::HorseTemplateDef& TemplateFor(const std::string& tag) const;
 
@@ -77,6 +79,7 @@ class GameView {
   const scenes::GameContent& content_;
   platform::sdl::TextCache text_;
   platform::sdl::WorldRenderer world_;
+  platform::sdl::GroundCaster ground_;
   platform::sdl::UiRenderer ui_;
   std::vector<TrackScenery> tracks_;
   std::vector<const platform::GameObject*> trackRoots_;
