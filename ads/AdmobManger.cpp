@@ -204,7 +204,9 @@ void AdmobManger::ShowBanner() {
   isBannerShow = true;
 }
 
-void AdmobManger::ReloadInterstrial() { InvokeRepeating(kRequestInterstitial, kReloadFirstSeconds, kReloadEverySeconds); }
+void AdmobManger::ReloadInterstrial() {
+  InvokeRepeating(kRequestInterstitial, kReloadFirstSeconds, kReloadEverySeconds);
+}
 
 void AdmobManger::DestroyBanner() {
   if (!isBannerShow) return;

@@ -12,9 +12,12 @@ struct Ad::Link {
 
 std::string_view AdFormatName(AdFormat format) {
   switch (format) {
-    case AdFormat::Banner: return "banner";
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::Rewarded: return "rewarded";
+    case AdFormat::Banner:
+      return "banner";
+    case AdFormat::Interstitial:
+      return "interstitial";
+    case AdFormat::Rewarded:
+      return "rewarded";
   }
   return "ad";
 }
@@ -60,14 +63,16 @@ void AdsService::SetProvider(std::unique_ptr<AdsProvider> provider) {
 
 void AdsService::Load(Ad& ad) {
   switch (ad.state_) {
-    case Ad::State::Destroyed: return;
+    case Ad::State::Destroyed:
+      return;
     case Ad::State::Loading:
       // One load at a time: the one under way answers.
       return;
     case Ad::State::Showing:
       PostFailedToLoad(ad.weak_from_this(), "The ad is showing and cannot be loaded again.");
       return;
-    default: break;
+    default:
+      break;
   }
   ad.state_ = Ad::State::Loading;
   provider_->Load(ad.shared_from_this());
@@ -135,7 +140,9 @@ void AdsService::Hand(Ad& ad, const Answer& answer) {
       if (ad.state_ == Ad::State::Loading) ad.state_ = Ad::State::Failed;
       ad.OnAdFailedToLoad.Invoke(answer.message);
       return;
-    case Kind::Opening: ad.OnAdOpening.Invoke(); return;
+    case Kind::Opening:
+      ad.OnAdOpening.Invoke();
+      return;
     case Kind::Closed:
       // A banner stays on screen after its advertiser's page was visited.
       if (ad.format_ != AdFormat::Banner) ad.state_ = Ad::State::Used;

@@ -18,7 +18,8 @@ void ScriptedAdsProvider::Show(const std::shared_ptr<Ad>& ad) {
   records_.push_back({Call::Show, ad->format(), ad->adUnitId()});
   showing_ = ad;
   switch (showScript) {
-    case ShowScript::Manual: return;
+    case ShowScript::Manual:
+      return;
     case ShowScript::Watch:
       Open();
       EarnReward();
@@ -28,15 +29,17 @@ void ScriptedAdsProvider::Show(const std::shared_ptr<Ad>& ad) {
       Open();
       Close();
       return;
-    case ShowScript::FailToShow: FailShow(); return;
+    case ShowScript::FailToShow:
+      FailShow();
+      return;
   }
 }
 
 void ScriptedAdsProvider::Destroy(Ad& ad) { records_.push_back({Call::Destroy, ad.format(), ad.adUnitId()}); }
 
 int ScriptedAdsProvider::Count(Call call, AdFormat format) const {
-  return static_cast<int>(
-      std::count_if(records_.begin(), records_.end(), [&](const Record& r) { return r.call == call && r.format == format; }));
+  return static_cast<int>(std::count_if(records_.begin(), records_.end(),
+                                        [&](const Record& r) { return r.call == call && r.format == format; }));
 }
 
 int ScriptedAdsProvider::PendingLoads(AdFormat format) const {

@@ -69,9 +69,7 @@ void SimulatedAdsProvider::Retire() {
   title_ = countdown_ = earnedText_ = nullptr;
 }
 
-GameObject* SimulatedAdsProvider::overlay() const {
-  return overlay_ && overlay_->activeSelf() ? overlay_ : nullptr;
-}
+GameObject* SimulatedAdsProvider::overlay() const { return overlay_ && overlay_->activeSelf() ? overlay_ : nullptr; }
 
 GameObject* SimulatedAdsProvider::banner() const { return banner_ && banner_->activeSelf() ? banner_ : nullptr; }
 
@@ -114,7 +112,8 @@ void SimulatedAdsProvider::Step(float dt) {
     PendingLoad load = loads_[i];
     loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
     std::shared_ptr<Ad> ad = load.ad.lock();
-    if (!ad) continue;
+    // A banner destroyed while it loaded never shows.
+    if (!ad || ad->state() == Ad::State::Destroyed) continue;
     bool filled = config_.fillRate >= 1 || rng_.value() < config_.fillRate;
     if (!filled) {
       service_.PostFailedToLoad(ad, kNoFill);

@@ -28,7 +28,7 @@ struct SimulatedAdsConfig {
   double latencySeconds = 1.5;      // from a load to its answer
   double rewardedVideoSeconds = 5;  // length of a rewarded video
   uint64_t seed = 1;
-  Reward reward{"coins", 10};       // what every rewarded video pays, as the network reports it
+  Reward reward{"coins", 10};  // what every rewarded video pays, as the network reports it
 };
 
 class SimulatedAdsProvider final : public AdsProvider {

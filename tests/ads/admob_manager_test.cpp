@@ -3,7 +3,6 @@
 #include "ads/AdsFixture.h"
 #include "boosts/BootTime_Managment.h"
 #include "platform/Audio.h"
-
 #include "ui/AudioManager.h"
 
 namespace paddock::test {

@@ -290,6 +290,15 @@ TEST_F(SimulatedAdsTest, ALoadedBannerIsAStripAtTheBottomUntilDestroyed) {
   EXPECT_EQ(sim.banner(), nullptr);
 }
 
+TEST_F(SimulatedAdsTest, ABannerDestroyedWhileItLoadsNeverShows) {
+  SimulatedAdsProvider& sim = Use({.fillRate = 1, .latencySeconds = 1});
+  auto banner = ads.CreateBanner("unit-b", AdSize::Banner(), AdPosition::Bottom);
+  banner->LoadAd({});
+  banner->Destroy();
+  Run(2);
+  EXPECT_EQ(sim.banner(), nullptr);
+}
+
 TEST_F(SimulatedAdsTest, ItsWidgetsSurviveASceneLoadAndGoWithTheProvider) {
   SimulatedAdsProvider& sim = Use({.fillRate = 1, .latencySeconds = 0});
   world.RegisterScene(1, [](World&) {});

@@ -7,7 +7,6 @@
 #include "boosts/TwoX_Experience.h"
 #include "boosts/Wecomeback_pnl.h"
 #include "platform/Effects.h"
-
 #include "ui/LevelUp_pnl.h"
 
 namespace paddock::test {
@@ -29,15 +28,14 @@ struct Effect {
 
 std::ostream& operator<<(std::ostream& os, const Effect& e) {
   return os << "{coins " << e.coins << ", gifts " << e.giftBoxes << ", 2xEarn " << e.doubleEarning << ", 2xExp "
-            << e.twoX << ", boost " << e.boostTime << ", +2 " << e.twoHorses << ", hidden welcome/invest/levelup/reward "
-            << e.welcomeHidden << e.investmentHidden << e.levelUpHidden << e.rewardHidden << "}";
+            << e.twoX << ", boost " << e.boostTime << ", +2 " << e.twoHorses
+            << ", hidden welcome/invest/levelup/reward " << e.welcomeHidden << e.investmentHidden << e.levelUpHidden
+            << e.rewardHidden << "}";
 }
 
 class RewardDispatchTest : public AdsFixture {
  protected:
-  GameObject* levelUp() {
-    return ui().levelUp_Pnl ? ui().levelUp_Pnl->gameObject() : nullptr;
-  }
+  GameObject* levelUp() { return ui().levelUp_Pnl ? ui().levelUp_Pnl->gameObject() : nullptr; }
 
   // Every panel a grant might hide is open, each with its amount, before the video.
   void OpenEveryOffer() {
