@@ -10,7 +10,7 @@
 namespace paddock {
 
 namespace {
-const CallName kNextBonusCoin("GanaretBonusCoin");
+const CallName kNextBonusCoin(GameManager::kGanaretBonusCoin);
 constexpr float kBonusCoinPeriod = 50;
 // Seven draws in ten give a plain coin, the rest an investment coin.
 constexpr int kDrawCount = 10;

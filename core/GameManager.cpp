@@ -16,16 +16,14 @@
 namespace paddock {
 
 namespace {
-const CallName kActiveOffer("ActiveOffer");
-const CallName kGanaretBonusCoin("GanaretBonusCoin");
 constexpr const char* kCanvas = "Canvas";
 constexpr float kOfferPeriod = 20;
 constexpr float kBonusCoinDelay = 50;
 }  // namespace
 
 GameManager::GameManager() {
-  BindCall("ActiveOffer", &GameManager::ActiveOffer);
-  BindCall("GanaretBonusCoin", &GameManager::GanaretBonusCoin);
+  BindCall(kActiveOffer, &GameManager::ActiveOffer);
+  BindCall(kGanaretBonusCoin, &GameManager::GanaretBonusCoin);
 }
 
 void GameManager::Awake() {
@@ -61,7 +59,7 @@ void GameManager::Start() {
   if (UiManager* ui = UiManager::inst; ui && ui->WelComeBack_pnl)
     ui->WelComeBack_pnl->SetActive(TargetTime::GetDifferenceHours(keys::kOffLineGameEarnig) > 0);
 
-  InvokeRepeating("ActiveOffer", kOfferPeriod, kOfferPeriod);
+  InvokeRepeating(kActiveOffer, kOfferPeriod, kOfferPeriod);
   Invoke(kGanaretBonusCoin, kBonusCoinDelay);
 }
 

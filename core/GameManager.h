@@ -22,6 +22,9 @@ class GameManager : public Component {
   GameManager();
 
   static inline GameManager* inst = nullptr;
+  // Scheduled-call names of this component.
+  static constexpr const char* kActiveOffer = "ActiveOffer";
+  static constexpr const char* kGanaretBonusCoin = "GanaretBonusCoin";
 
   std::vector<MapManagment*> AllMapList;
   MapManagment* CurrantMap = nullptr;
