@@ -36,7 +36,10 @@ Vector3 Transform::position() const {
   Vector3 p = localPosition_;
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
     const Transform& t = a->transform;
-    p = t.localRotation_ * Vector3::Scale(t.localScale_, p) + t.localPosition_;
+    // Most parents (a track, a rig) are neither turned nor scaled: skip the maths then.
+    const Quaternion& q = t.localRotation_;
+    const bool plain = q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0 && t.localScale_ == Vector3::one();
+    p = (plain ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
   }
   return p;
 }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -187,7 +188,11 @@ class Component {
   Component() = default;
   // Copies carry the component's own fields and call bindings, never its engine state:
   // a clone starts its life cycle afresh.
-  Component(const Component& other) : bindings_(other.bindings_), enabled_(other.enabled_) {}
+  Component(const Component& other)
+      : bindings_(other.bindings_),
+        enabled_(other.enabled_),
+        hasUpdate_(other.hasUpdate_),
+        hasFixedUpdate_(other.hasFixedUpdate_) {}
   Component& operator=(const Component&) = delete;
   virtual ~Component() = default;
 
@@ -259,6 +264,9 @@ class Component {
   bool started_ = false;
   bool startQueued_ = false;
   bool destroyed_ = false;
+  // Whether the class overrides Update / FixedUpdate: the frame walks only those.
+  bool hasUpdate_ = true;
+  bool hasFixedUpdate_ = true;
 };
 
 template <class T, class... Args>
@@ -269,6 +277,9 @@ T* GameObject::AddComponent(Args&&... args) {
   c->clone_ = [](const Component& src) -> std::unique_ptr<Component> {
     return std::make_unique<T>(static_cast<const T&>(src));
   };
+  // A class that does not override a hook finds the base's member: its type names Component.
+  c->hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+  c->hasFixedUpdate_ = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
   AttachComponent(std::move(c));
   return raw;
 }

@@ -52,6 +52,8 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 void World::RegisterComponent(Component* c) {
   c->worldIndex_ = components_.size();
   components_.push_back(c);
+  if (c->hasUpdate_) updaters_.push_back(c);
+  if (c->hasFixedUpdate_) fixedUpdaters_.push_back(c);
 }
 
 void World::QueueStart(Component* c) {
@@ -187,6 +189,12 @@ void World::Compact() {
   }
   components_.resize(w);
   removedComponents_ = 0;
+  updaters_.clear();
+  fixedUpdaters_.clear();
+  for (Component* c : components_) {
+    if (c->hasUpdate_) updaters_.push_back(c);
+    if (c->hasFixedUpdate_) fixedUpdaters_.push_back(c);
+  }
   std::erase(startQueue_, nullptr);
 }
 
@@ -243,8 +251,8 @@ void World::Tick(float frameTime) {
     ++steps;
     ++fixedStepCount_;
     inFixedStep_ = true;
-    for (size_t i = 0; i < components_.size(); ++i) {
-      Component* c = components_[i];
+    for (size_t i = 0; i < fixedUpdaters_.size(); ++i) {
+      Component* c = fixedUpdaters_[i];
       if (c && c->live_ && c->started_) c->FixedUpdate();
     }
     for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->FixedStep(config_.fixedDeltaTime);
@@ -276,8 +284,8 @@ void World::Tick(float frameTime) {
   startQueue_.clear();
 
   // 4. Update.
-  for (size_t i = 0; i < components_.size(); ++i) {
-    Component* c = components_[i];
+  for (size_t i = 0; i < updaters_.size(); ++i) {
+    Component* c = updaters_[i];
     if (c && c->live_ && c->started_) c->Update();
   }
 

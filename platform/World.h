@@ -157,6 +157,8 @@ class World {
   World* previousCurrent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; null where removed
+  std::vector<Component*> updaters_;    // the ones with an Update, creation order; null where removed
+  std::vector<Component*> fixedUpdaters_;
   size_t removedComponents_ = 0;
   std::vector<Component*> startQueue_;
   std::vector<GameObject*> destroyQueue_;

@@ -14,8 +14,8 @@ namespace paddock {
 
 namespace {
 const CallName kSlowRun("SlowRun");
-const char* const kForward = "Forward";
-const char* const kTurn = "Turn";
+const CallName kForward("Forward");
+const CallName kTurn("Turn");
 
 constexpr float kFastSpeed = 2.5f;
 constexpr float kFastAcceleration = 15;
