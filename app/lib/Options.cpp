@@ -31,8 +31,10 @@ std::string HelpText() {
 
 Usage:
   paddock [COMMON]                          play in a window (540x960, resizable)
-  paddock --headless --seconds N [--seed S] [--autoplay POLICY] [--report json] [COMMON]
-                                            run the game without a window for N simulated seconds
+  paddock --headless --seconds N [--seed S] [--autoplay POLICY] [--report json] [--commit-log FILE] [COMMON]
+                                            run the game without a window for N simulated seconds;
+                                            --commit-log writes down every frame's saved changes
+                                            as it commits them (for crash tests)
   paddock --screenshot FILE [--seconds N] [--seed S] [COMMON]
                                             run N simulated seconds and write the picture as PNG
   paddock sim --hours H [--policy P] [--seed S] [--out DIR] [COMMON]
@@ -124,6 +126,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       auto v = value(a);
       if (!v) return std::nullopt;
       o.contentDir = *v;
+    } else if (a == "--commit-log") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (v->empty()) { error = "--commit-log needs a file name"; return std::nullopt; }
+      o.commitLog = *v;
     } else if (a == "--now") {
       auto v = value(a);
       if (!v) return std::nullopt;
@@ -139,6 +146,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.mode == Mode::Headless && !o.secondsGiven) {
     error = "--headless needs --seconds N";
+    return std::nullopt;
+  }
+  if (!o.commitLog.empty() && o.mode != Mode::Headless) {
+    error = "--commit-log belongs to --headless";
     return std::nullopt;
   }
   if (o.mode == Mode::Sim && o.simHours <= 0) {

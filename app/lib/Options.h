@@ -24,6 +24,7 @@ struct Options {
   std::string dataDir;       // empty: the default data directory
   std::string contentDir;    // empty: the installed or source content
   std::string now;           // "M/d/yyyy h:mm:ss tt", empty: the real clock
+  std::string commitLog;     // headless: write each committed frame to this file (crash tests)
   std::vector<std::string> prefsArgs;  // after "prefs"
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/lib/AutoPlayer.h"
+#include "app/lib/CommitJournal.h"
 #include "platform/DateTime.h"
 #include "platform/MemoryPrefStore.h"
 #include "platform/sqlite/SqlitePrefStore.h"
@@ -28,6 +29,7 @@ Session::Session(const SessionConfig& config) : config_(config) {
     prefs_ = std::make_unique<platform::MemoryPrefStore>();
   else
     prefs_ = std::make_unique<platform::SqlitePrefStore>(platform::SqlitePrefStore::PathIn(config.dataDir));
+  if (!config.commitLog.empty()) prefs_ = std::make_unique<CommitJournal>(std::move(prefs_), config.commitLog);
   previousPrefs_ = platform::CurrentPrefs();
   platform::SetCurrentPrefs(config.sharedPrefs ? config.sharedPrefs : prefs_.get());
   world_ = std::make_unique<platform::World>(platform::WorldConfig{
@@ -69,6 +71,7 @@ SessionConfig SessionConfigFrom(const Options& options) {
   c.dataDir = ResolveDataDir(options);
   c.now = options.now;
   c.autoplay = options.autoplay;
+  c.commitLog = options.commitLog;
   return c;
 }
 

@@ -34,6 +34,7 @@ struct SessionConfig {
   platform::PrefStore* sharedPrefs = nullptr;
   std::optional<platform::DateTime> start;
   std::string autoplay;      // idle, greedy, casual, or empty
+  std::string commitLog;     // non-empty: every commit is written down there (see CommitJournal)
   int screenWidth = 1080;
   int screenHeight = 1920;
   bool startAtGame = false;  // skip the loading scene
