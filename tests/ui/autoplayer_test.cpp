@@ -19,6 +19,7 @@ class AutoPlayerInterfaceTest : public GameFixture {
 };
 
 TEST_F(AutoPlayerInterfaceTest, GreedyLevelsUpClosesThePanelAndBuysTheNextTrack) {
+  content.tracks[1].UnlockPrice_ = 10000000;  // out of reach of the level-up bonus
   StartGame();
   GameManager::LevelNo() = 4;
   GameManager::LevelPrograss() = 100;
