@@ -33,7 +33,8 @@ TEST_F(AutoPlayerInterfaceTest, GreedyLevelsUpClosesThePanelAndBuysTheNextTrack)
   // The second track is for sale from level 5; the coins to buy it arrive.
   EXPECT_TRUE(track(1).mapData.ThisIslocked());
   GameManager::TotalCoins() = track(1).mapData.UnlockPrice_;
-  Run(1);
+  // It may be watching a video first; it buys as soon as it is back on the main screen.
+  for (int s = 0; s < 20 && track(1).mapData.ThisIslocked(); ++s) Run(1);
   EXPECT_FALSE(track(1).mapData.ThisIslocked());
   EXPECT_EQ(gm().CurrantMap, &track(1));
   EXPECT_FALSE(ui().NotEnufeCoins_pnl->activeSelf());
