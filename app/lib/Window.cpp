@@ -219,14 +219,36 @@ Color ClothOf(const std::string& tag) {
   return kCloths[h % std::size(kCloths)];
 }
 
-Mesh BuildBody(const scenes::HorseTemplateDef& t) {
+// How much of a horse is worth drawing at the size it shows on screen: far horses drop the
+// small parts, which would cost triangles and show as a pixel or two.
+enum class Detail { Full, Reduced, Far };
+
+Detail DetailFor(float pixelsTall) {
+  if (pixelsTall >= 45) return Detail::Full;
+  if (pixelsTall >= 16) return Detail::Reduced;
+  return Detail::Far;
+}
+
+Mesh BuildBody(const scenes::HorseTemplateDef& t, Detail detail) {
   Mesh m;
   const HorseShape s = ShapeOf(t);
   const Color coat = t.bodyColor, mane = ManeOf(coat);
   const float leg = s.legLength();
   m.AddBox({0, leg + 0.17f * s.h, 0}, {s.w, 0.34f * s.h, 0.78f * s.l}, Quaternion::identity(), coat, true);
   const Quaternion neckTilt = Quaternion::Euler(35, 0, 0);
+  if (detail == Detail::Far) {
+    // Neck and head as one block, and the legs standing together.
+    m.AddBox({0, 0.97f * s.h, 0.42f * s.l}, {0.34f * s.w, 0.5f * s.h, 0.3f * s.l}, neckTilt, coat);
+    m.AddBox({0, leg * 0.5f, 0}, {0.7f * s.w, leg, 0.62f * s.l}, Quaternion::identity(), Shade(coat, 0.85f));
+    return m;
+  }
   m.AddBox({0, 0.92f * s.h, 0.36f * s.l}, {0.34f * s.w, 0.42f * s.h, 0.22f * s.l}, neckTilt, coat, true);
+  if (detail == Detail::Reduced) {
+    m.AddBox({0, 1.07f * s.h, 0.5f * s.l}, {0.34f * s.w, 0.22f * s.h, 0.36f * s.l}, Quaternion::Euler(20, 0, 0), coat);
+    m.AddBox({0, leg + 0.345f * s.h, -0.02f * s.l}, {s.w * 1.04f, 0.04f * s.h, 0.3f * s.l}, Quaternion::identity(),
+             ClothOf(t.tag), true);
+    return m;
+  }
   m.AddBox({0, 0.98f * s.h, 0.3f * s.l}, {0.14f * s.w, 0.44f * s.h, 0.1f * s.l}, neckTilt, mane);
   m.AddBox({0, 1.07f * s.h, 0.5f * s.l}, {0.34f * s.w, 0.22f * s.h, 0.36f * s.l}, Quaternion::Euler(20, 0, 0), coat,
            true);
@@ -253,10 +275,11 @@ const scenes::HorseTemplateDef& GameView::TemplateFor(const std::string& tag) co
   return content_.horseTemplates.empty() ? kPlain : content_.horseTemplates.begin()->second;
 }
 
-const Mesh& GameView::BodyFor(const std::string& tag) {
-  auto it = bodies_.find(tag);
+const Mesh& GameView::BodyFor(const std::string& tag, int detail) {
+  auto key = std::make_pair(tag, detail);
+  auto it = bodies_.find(key);
   if (it != bodies_.end()) return it->second;
-  return bodies_.emplace(tag, BuildBody(TemplateFor(tag))).first->second;
+  return bodies_.emplace(key, BuildBody(TemplateFor(tag), static_cast<Detail>(detail))).first->second;
 }
 
 void GameView::SyncScenery(platform::World&) {
@@ -333,7 +356,12 @@ void GameView::DrawHorse(const GameObject& horse, float phase, const Mesh& shado
   const float yaw = horse.transform.eulerAngles().y;
   world_.Draw(shadow, {pos.x, 0, pos.z}, Quaternion::Euler(0, yaw, 0),
               {0.62f * s.w * scale.x, 1, 0.52f * s.l * scale.z});
-  world_.Draw(BodyFor(horse.tag), pos + bob, rot, scale);
+  const Detail detail = DetailFor(s.h * scale.y * world_.PixelsPerUnitAt(pos));
+  world_.Draw(BodyFor(horse.tag, static_cast<int>(detail)), pos + bob, rot, scale);
+  if (detail == Detail::Far) {
+    ++stats_.horsesDrawn;
+    return;
+  }
   legs_.Clear();
   const float swing = 38 * amp;
   const Color legColor = Shade(t.bodyColor, 0.85f);
@@ -341,10 +369,17 @@ void GameView::DrawHorse(const GameObject& horse, float phase, const Mesh& shado
   const struct {
     float x, z, offset;
   } kLegs[] = {{-1, 1, 0}, {1, -1, 0}, {1, 1, platform::kPi}, {-1, -1, platform::kPi}};
-  for (const auto& l : kLegs) {
+  // Trotting pairs: near enough, each leg; a little farther, each diagonal pair as one.
+  for (int i = 0; i < (detail == Detail::Full ? 4 : 2); ++i) {
+    const auto& l = kLegs[detail == Detail::Full ? i : i * 2];
     const float a = swing * std::sin(phase + l.offset);
-    legs_.AddHangingBox({l.x * 0.3f * s.w, leg + 0.05f, l.z * 0.3f * s.l}, {0.16f * s.w + 0.04f, leg + 0.05f, 0.15f},
-                        Quaternion::Euler(a, 0, 0), legColor);
+    if (detail == Detail::Full)
+      legs_.AddHangingBox({l.x * 0.3f * s.w, leg + 0.05f, l.z * 0.3f * s.l}, {0.16f * s.w + 0.04f, leg + 0.05f, 0.15f},
+                          Quaternion::Euler(a, 0, 0), legColor);
+    else
+      for (float z : {0.3f, -0.3f})
+        legs_.AddHangingBox({0, leg + 0.05f, z * s.l}, {0.75f * s.w, leg + 0.05f, 0.15f},
+                            Quaternion::Euler(z > 0 ? a : -a, 0, 0), legColor);
   }
   world_.Draw(legs_, pos + bob, rot, scale);
   ++stats_.horsesDrawn;
@@ -376,9 +411,25 @@ void GameView::DrawTracks(platform::World& world) {
   }
 }
 
+namespace {
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+}  // namespace
+
 void GameView::Draw(platform::World& world) {
+  // The interface first in thought, so the world is drawn as dark as its veils leave it.
+  auto t = std::chrono::steady_clock::now();
+  ui_.Collect(world, video_.width(), video_.height());
+  const double collect = MsSince(t);
+  world_.lighting.brightness = ui_.worldBrightness();
   DrawWorld(world);
-  DrawInterface(world);
+  t = std::chrono::steady_clock::now();
+  ui_.DrawCollected();
+  stats_.interfaceMs = collect + MsSince(t);
+  stats_.interfaceItems = ui_.drawnLastFrame();
+  text_.EndFrame();
+  world_.lighting.brightness = 1;
 }
 
 void GameView::DrawWorld(platform::World& world) {
@@ -399,19 +450,24 @@ void GameView::DrawWorld(platform::World& world) {
     v.width = video_.width();
     v.height = video_.height();
     ground_.Clear();
+    ground_.targetFormat = video_.pixelFormat();
     for (const TrackScenery& t : tracks_)
       if (t.root->activeInHierarchy())
         for (const auto& shape : t.ground) ground_.Add(shape);
+    auto t = std::chrono::steady_clock::now();
     ground_.Draw(video_.renderer(), v, world_.lighting);
+    stats_.groundMs = MsSince(t);
+    t = std::chrono::steady_clock::now();
     world_.Begin(v);
     DrawTracks(world);
     stats_.worldTriangles = world_.queuedTriangles();
     world_.Flush(video_.renderer());
+    stats_.solidsMs = MsSince(t);
   }
 }
 
 void GameView::DrawInterface(platform::World& world) {
-  ui_.Draw(world, video_.height());
+  ui_.Draw(world, video_.width(), video_.height());
   stats_.interfaceItems = ui_.drawnLastFrame();
   text_.EndFrame();
 }
@@ -453,7 +509,9 @@ int RunWindow(const Options& options) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto last = start;
+  auto deadline = start;  // when the next frame is due, on a steady cadence
   std::vector<double> work;  // milliseconds of each frame's work, without the wait
+  double stepTotal = 0, drawTotal = 0, presentTotal = 0, groundTotal = 0, solidsTotal = 0, interfaceTotal = 0;
   bool running = true;
   while (running) {
     platform::sdl::InputResult in = input.Poll(world, *video);
@@ -470,12 +528,21 @@ int RunWindow(const Options& options) {
       continue;
     }
     session.Step(dt);
+    const auto stepped = Clock::now();
     if (world.quitting()) break;
     video->KeepAwake(platform::Application::keepAwake());
     view.Advance(world, dt);
     view.Draw(world);
-    work.push_back(std::chrono::duration<double, std::milli>(Clock::now() - now).count());
+    const auto drawn = Clock::now();
     video->Present();
+    const auto presented = Clock::now();
+    work.push_back(std::chrono::duration<double, std::milli>(presented - now).count());
+    stepTotal += std::chrono::duration<double, std::milli>(stepped - now).count();
+    drawTotal += std::chrono::duration<double, std::milli>(drawn - stepped).count();
+    presentTotal += std::chrono::duration<double, std::milli>(presented - drawn).count();
+    groundTotal += view.stats().groundMs;
+    solidsTotal += view.stats().solidsMs;
+    interfaceTotal += view.stats().interfaceMs;
     if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds)
       running = false;
     // Pace the frames to the game's target rate when the display does not: without vsync,
@@ -483,7 +550,12 @@ int RunWindow(const Options& options) {
     const int fps = platform::Application::targetFrameRate();
     if (fps > 0) {
       const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      if (!video->vsync() || Clock::now() - now < period / 2) std::this_thread::sleep_until(now + period);
+      // Due times follow one another by the period, so the time spent outside a frame's
+      // work (events, the wait itself) does not stretch the cadence; a late frame restarts it.
+      deadline += period;
+      const auto after = Clock::now();
+      if (deadline < after - period) deadline = after;
+      if (!video->vsync() || after - now < period / 2) std::this_thread::sleep_until(deadline);
     }
   }
   session.Quit();
@@ -494,8 +566,12 @@ int RunWindow(const Options& options) {
     std::sort(sorted.begin(), sorted.end());
     double sum = 0;
     for (double w : work) sum += w;
-    std::fprintf(stderr, "window: %zu frames in %.1f s (%.1f fps), %s renderer; frame work %.2f ms mean, %.2f ms at the 99th percentile\n",
-                 work.size(), seconds, work.size() / seconds, video->rendererName().c_str(), sum / work.size(),
+    const double n = static_cast<double>(work.size());
+    std::fprintf(stderr,
+                 "window: %zu frames in %.1f s (%.1f fps), %s renderer; frame work %.2f ms mean (game %.2f, drawing "
+                 "%.2f [ground %.2f, solids %.2f, interface %.2f], presenting %.2f), %.2f ms at the 99th percentile\n",
+                 work.size(), seconds, n / seconds, video->rendererName().c_str(), sum / n, stepTotal / n,
+                 drawTotal / n, groundTotal / n, solidsTotal / n, interfaceTotal / n, presentTotal / n,
                  sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)]);
   }
   return 0;

@@ -34,6 +34,8 @@ struct FrameStats {
   size_t worldTriangles = 0;
   size_t interfaceItems = 0;
   int horsesDrawn = 0;
+  // Milliseconds of the last frame: sky and flat ground, everything standing, the interface.
+  double groundMs = 0, solidsMs = 0, interfaceMs = 0;
 };
 
 class GameView {
@@ -72,7 +74,7 @@ class GameView {
   void SyncScenery(platform::World& world);
   void DrawTracks(platform::World& world);
   void DrawHorse(const platform::GameObject& horse, float stridePhase, const platform::sdl::Mesh& shadow);
-  const platform::sdl::Mesh& BodyFor(const std::string& tag);
+  const platform::sdl::Mesh& BodyFor(const std::string& tag, int detail);
   const scenes::HorseTemplateDef& TemplateFor(const std::string& tag) const;
 
   platform::sdl::Video& video_;
@@ -83,7 +85,7 @@ class GameView {
   platform::sdl::UiRenderer ui_;
   std::vector<TrackScenery> tracks_;
   std::vector<const platform::GameObject*> trackRoots_;
-  std::map<std::string, platform::sdl::Mesh> bodies_;
+  std::map<std::pair<std::string, int>, platform::sdl::Mesh> bodies_;  // by tag and detail
   std::unordered_map<const platform::GameObject*, Stride> strides_;
   platform::sdl::Mesh legs_;
   uint64_t frame_ = 0;

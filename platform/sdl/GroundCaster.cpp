@@ -12,6 +12,25 @@ namespace {
 constexpr float kHorizonEps = 1e-6f;
 constexpr int kHazeChunk = 32;  // pixels of one span that share one haze value
 
+// Whether the segment from p to q passes through the box (Liang-Barsky).
+bool SegmentMeetsBox(Vector2 p, Vector2 q, Vector2 min, Vector2 max) {
+  float t0 = 0, t1 = 1;
+  const float d[2] = {q.x - p.x, q.y - p.y};
+  const float lo[2] = {min.x - p.x, min.y - p.y}, hi[2] = {max.x - p.x, max.y - p.y};
+  for (int i = 0; i < 2; ++i) {
+    if (std::fabs(d[i]) < 1e-12f) {
+      if (lo[i] > 0 || hi[i] < 0) return false;
+      continue;
+    }
+    float a = lo[i] / d[i], b = hi[i] / d[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
 bool InsideLoops(const std::vector<std::vector<Vector2>>& loops, Vector2 p) {
   bool in = false;
   for (const auto& loop : loops) {
@@ -72,7 +91,8 @@ void GroundCaster::Add(const GroundShape& shape) {
 }
 
 uint32_t GroundCaster::Pack(Color c) const {
-  auto b = [](float v) { return static_cast<uint32_t>(std::lround(mathf::Clamp01(v) * 255.0f)); };
+  const float k = lighting_.brightness * 255.0f;
+  auto b = [k](float v) { return static_cast<uint32_t>(std::lround(mathf::Clamp01(v) * k)); };
   return 0xff000000u | (b(c.r) << 16) | (b(c.g) << 8) | b(c.b);
 }
 
@@ -83,7 +103,9 @@ bool GroundCaster::Prepare(SDL_Renderer* renderer, int width, int height) {
     texture_ = nullptr;
   }
   if (!texture_) {
-    texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    // Both keep a pixel as 0x??RRGGBB, which is what the rows are painted in.
+    const uint32_t format = targetFormat == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    texture_ = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture_) return false;
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     textureOwner_ = renderer;
@@ -146,8 +168,9 @@ void GroundCaster::PaintRow(int y, uint32_t* row) {
   // meets the ground.
   const Vector3 N = Vector3::Cross(A, B);
   const float la = N.x, lb = N.z, lc = Vector3::Dot(N, C);
-  float startDistance;
+  float startDistance, endDistance;
   const Vector2 start = groundAt(static_cast<float>(xs), startDistance);
+  const Vector2 end = groundAt(static_cast<float>(xe - 1), endDistance);
 
   events_.clear();
   inside_.assign(shapes_.size(), 0);
@@ -156,7 +179,10 @@ void GroundCaster::PaintRow(int y, uint32_t* row) {
     const float f0 = la * s.min.x + lb * s.min.y - lc, f1 = la * s.max.x + lb * s.min.y - lc;
     const float f2 = la * s.max.x + lb * s.max.y - lc, f3 = la * s.min.x + lb * s.max.y - lc;
     if ((f0 > 0 && f1 > 0 && f2 > 0 && f3 > 0) || (f0 < 0 && f1 < 0 && f2 < 0 && f3 < 0)) continue;
-    inside_[si] = InsideLoops(s.def.loops, start);
+    // Only the part of the line this row shows matters: shapes off to the side cost nothing.
+    if (!SegmentMeetsBox(start, end, s.min, s.max)) continue;
+    const bool startInBox = start.x >= s.min.x && start.x <= s.max.x && start.y >= s.min.y && start.y <= s.max.y;
+    inside_[si] = startInBox && InsideLoops(s.def.loops, start);
     for (size_t e = s.firstEdge; e < s.firstEdge + s.edgeCount; ++e) {
       const Edge& ed = edges_[e];
       const float fa = la * ed.a.x + lb * ed.a.y - lc, fb = la * ed.b.x + lb * ed.b.y - lc;

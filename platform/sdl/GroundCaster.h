@@ -46,6 +46,9 @@ class GroundCaster {
   GroundCaster& operator=(const GroundCaster&) = delete;
 
   Color skyTop{0.38f, 0.62f, 0.92f};
+  // The target's pixel format, when it keeps colour as 0x??RRGGBB: the painted texture then
+  // copies without conversion. Anything else gets an ARGB8888 texture.
+  uint32_t targetFormat = 0;
 
   void Clear() {
     shapes_.clear();

@@ -83,7 +83,7 @@ void Painter::RoundRect(const Frame& f, float x0, float y0, float x1, float y1, 
     FillScreenRect(l, t + rad, rad, btm - t - 2 * rad, color);
     FillScreenRect(r - rad, t + rad, rad, btm - t - 2 * rad, color);
     scratch_.clear();
-    const int steps = std::clamp(static_cast<int>(rad / 3), 3, 8);
+    const int steps = std::clamp(static_cast<int>(rad / 5), 2, 6);
     const Vector2 centers[4] = {{r - rad, t + rad}, {l + rad, t + rad}, {l + rad, btm - rad}, {r - rad, btm - rad}};
     for (int q = 0; q < 4; ++q)
       for (int i = 0; i < steps; ++i) {

@@ -53,11 +53,14 @@ void Plain(Painter& p, const Frame& f, Color c) { p.Rect(f, 0, 0, 1, 1, c); }
 void Rounded(Painter& p, const Frame& f, Color c) { p.RoundRect(f, 0, 0, 1, 1, Radius(f, 0.15f), c); }
 
 void Button(Painter& p, const Frame& f, Color c) {
+  // Face, a darker lip under it and a light band across its top, overlapping as little as
+  // they can: every pixel painted twice costs twice in the software renderer.
   const float r = Radius(f, 0.22f);
   const float lip = std::min(0.12f, 6.0f / std::max(f.height(), 1.0f));
-  p.RoundRect(f, 0, 0, 1, 1, r, Darker(c, 0.62f));
+  const float ry = r / std::max(f.height(), 1.0f);
+  p.RoundRect(f, 0, 0, 1, std::min(1.0f, lip + 2 * ry), r, Darker(c, 0.62f));
   p.RoundRect(f, 0, lip, 1, 1, r, c);
-  p.RoundRect(f.Sub(0.06f, 0.55f, 0.94f, 0.93f), 0, 0, 1, 1, r * 0.7f, Lighter(c, 0.18f));
+  p.Rect(f, 0.1f, 0.62f, 0.9f, 0.88f, Lighter(c, 0.18f));
 }
 
 void ButtonInactive(Painter& p, const Frame& f, Color c) {

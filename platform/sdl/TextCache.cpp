@@ -83,6 +83,18 @@ int TextCache::LineWidth(TTF_Font* font, const std::string& line) {
 }
 
 TextLayout TextCache::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
+  auto key = std::make_tuple(text, pixelSize, bold, boxWidth, boxHeight);
+  auto it = layouts_.find(key);
+  if (it != layouts_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.layout;
+  }
+  TextLayout l = Measure(text, pixelSize, bold, boxWidth, boxHeight);
+  layouts_[key] = {l, frame_};
+  return l;
+}
+
+TextLayout TextCache::Measure(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
   TextLayout best;
   pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
   const int smallest = std::max(kMinPixelSize, pixelSize / 2);
@@ -157,6 +169,7 @@ void TextCache::EndFrame() {
       ++it;
     }
   }
+  std::erase_if(layouts_, [this](const auto& kv) { return frame_ - kv.second.lastUsed > kForgetAfterFrames; });
 }
 
 }  // namespace platform::sdl

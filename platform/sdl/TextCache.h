@@ -48,6 +48,7 @@ class TextCache {
 
  private:
   TTF_Font* FontFor(int pixelSize, bool bold);
+  TextLayout Measure(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight);
   int LineWidth(TTF_Font* font, const std::string& line);
 
   struct Entry {
@@ -59,6 +60,12 @@ class TextCache {
   TTF_Font* regular_ = nullptr;  // proves the font opens
   std::map<std::pair<int, bool>, TTF_Font*> fonts_;
   std::map<std::tuple<std::string, int, bool, int>, Entry> entries_;
+  // Measuring shapes the text (HarfBuzz): far dearer than a look-up, and labels repeat.
+  struct CachedLayout {
+    TextLayout layout;
+    uint64_t lastUsed = 0;
+  };
+  std::map<std::tuple<std::string, int, bool, int, int>, CachedLayout> layouts_;
   std::string error_;
   uint64_t frame_ = 0;
   bool ttfStarted_ = false;

@@ -33,10 +33,41 @@ void Split(Text::Anchor a, HAlign& h, VAlign& v) {
 
 }  // namespace
 
-void UiRenderer::Draw(World& world, int height) {
+bool UiRenderer::IsVeil(const UIDrawable& d) const {
+  auto* image = dynamic_cast<const Image*>(d.graphic);
+  if (!image || image->type != Image::Type::Simple || (image->sprite && !image->sprite->name.empty())) return false;
+  const Color c = d.color;
+  if (c.a <= 0 || c.a >= 1 || c.r > 0.004f || c.g > 0.004f || c.b > 0.004f) return false;
+  if (d.clipped) return false;
+  // Upright and over the whole screen.
+  if (std::fabs(d.corners[0].x - d.corners[1].x) > 0.01f || std::fabs(d.corners[0].y - d.corners[3].y) > 0.01f)
+    return false;
+  return d.bounds.x <= 0 && d.bounds.y <= 0 && d.bounds.xMax() >= static_cast<float>(width_) &&
+         d.bounds.yMax() >= static_cast<float>(height_);
+}
+
+void UiRenderer::Collect(World& world, int width, int height) {
+  width_ = width;
   height_ = height;
+  items_.clear();
+  world.Service<UIService>().ForEachDrawable([&](const UIDrawable& d) { items_.push_back({d, 1, false}); });
+  float below = 1;
+  for (size_t i = items_.size(); i-- > 0;) {
+    Item& it = items_[i];
+    it.veil = IsVeil(it.d);
+    it.brightness = below;
+    if (it.veil) below *= 1 - it.d.color.a;
+  }
+  worldBrightness_ = below;
+}
+
+void UiRenderer::DrawCollected() {
   drawn_ = 0;
-  world.Service<UIService>().ForEachDrawable([&](const UIDrawable& d) {
+  const int height = height_;
+  for (const Item& it : items_) {
+    if (it.veil) continue;
+    UIDrawable d = it.d;
+    d.color = {d.color.r * it.brightness, d.color.g * it.brightness, d.color.b * it.brightness, d.color.a};
     // Corners: lower-left, upper-left, upper-right, lower-right, y up; the screen runs y down.
     Vector2 ll{d.corners[0].x, height - d.corners[0].y};
     Vector2 ul{d.corners[1].x, height - d.corners[1].y};
@@ -44,7 +75,7 @@ void UiRenderer::Draw(World& world, int height) {
     Frame frame{ll, lr - ll, ul - ll};
     ApplyClip(d);
     if (d.particles) {
-      DrawParticles(d, *d.particles);
+      DrawParticles(d, *d.particles, it.brightness);
     } else if (auto* text = dynamic_cast<const Text*>(d.graphic)) {
       DrawText(d, *text, frame);
     } else if (auto* image = dynamic_cast<const Image*>(d.graphic)) {
@@ -53,7 +84,7 @@ void UiRenderer::Draw(World& world, int height) {
       painter_.Rect(frame, 0, 0, 1, 1, d.color);
     }
     ++drawn_;
-  });
+  }
   painter_.ClearClip();
 }
 
@@ -114,7 +145,7 @@ void UiRenderer::DrawText(const UIDrawable& d, const Text& text, const Frame& fr
   painter_.Texture(tex, x, y, static_cast<float>(tw), static_cast<float>(th), d.color);
 }
 
-void UiRenderer::DrawParticles(const UIDrawable& d, const ParticleSystem& ps) {
+void UiRenderer::DrawParticles(const UIDrawable& d, const ParticleSystem& ps, float brightness) {
   if (ps.particles().empty() || !d.transform) return;
   const float scale = std::max(0.01f, std::fabs(d.transform->lossyScale().x));
   for (const Particle& p : ps.particles()) {
@@ -126,7 +157,7 @@ void UiRenderer::DrawParticles(const UIDrawable& d, const ParticleSystem& ps) {
     const float r = std::max(1.5f, ps.size * scale * (0.4f + 0.6f * life));
     const float w = r * 0.35f;
     Color col = ps.color;
-    col.a *= d.color.a;
+    col = {col.r * brightness, col.g * brightness, col.b * brightness, col.a * d.color.a};
     painter_.FillTriangles({{c.x - r, c.y}, {c.x, c.y - w}, {c.x + r, c.y}, {c.x - r, c.y}, {c.x + r, c.y},
                             {c.x, c.y + w}, {c.x, c.y - r}, {c.x + w, c.y}, {c.x, c.y + r}, {c.x, c.y - r},
                             {c.x, c.y + r}, {c.x - w, c.y}},

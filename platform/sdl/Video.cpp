@@ -66,6 +66,7 @@ std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::stri
   }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(v->renderer_, &info) == 0) v->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  v->pixelFormat_ = SDL_GetWindowPixelFormat(v->window_);
   v->RefreshSize();
   return v;
 }
@@ -85,6 +86,7 @@ std::unique_ptr<Video> Video::OpenOffscreen(int width, int height, std::string& 
     return nullptr;
   }
   v->software_ = true;
+  v->pixelFormat_ = SDL_PIXELFORMAT_ARGB8888;
   v->width_ = width;
   v->height_ = height;
   return v;

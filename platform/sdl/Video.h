@@ -55,6 +55,9 @@ class Video {
   float pointScaleX() const { return pointScaleX_; }
   float pointScaleY() const { return pointScaleY_; }
   bool software() const { return software_; }
+  // The target's pixel format (an SDL_PixelFormatEnum value): textures drawn whole every
+  // frame copy fastest in it.
+  uint32_t pixelFormat() const { return pixelFormat_; }
   bool vsync() const { return vsync_; }
   std::string rendererName() const;
 
@@ -81,6 +84,7 @@ class Video {
   bool vsync_ = false;
   bool ownsVideo_ = false;
   bool keepAwake_ = false;
+  uint32_t pixelFormat_ = 0;
 };
 
 // PNG from a picture, through SDL_image.

@@ -44,6 +44,11 @@ bool WorldRenderer::Project(Vector3 world, Vector2& screen, float& depth) const 
   return true;
 }
 
+float WorldRenderer::PixelsPerUnitAt(Vector3 world) const {
+  const float z = ToCamera(world).z;
+  return z > view_.nearClip ? focal_ / z : 0;
+}
+
 bool WorldRenderer::Visible(Vector3 center, float radius) const {
   Vector3 c = ToCamera(center);
   if (c.z + radius < view_.nearClip || c.z - radius > view_.farClip) return false;
@@ -86,6 +91,7 @@ void WorldRenderer::Draw(const Mesh& mesh, Vector3 position, Quaternion rotation
       float t = mathf::Clamp01((depth - lighting.hazeStart) / (lighting.hazeEnd - lighting.hazeStart));
       col = Mix(col, lighting.haze, t * lighting.hazeMax);
     }
+    if (lighting.brightness != 1) col = Shade(col, lighting.brightness);
     const Vector3 tri[3] = {a, b, c};
     Queue(tri, 3, col, f.layer);
   }
@@ -97,7 +103,8 @@ void WorldRenderer::DrawSparkle(Vector3 position, float size, Color color) {
   if (!Project(position, s, depth)) return;
   const float r = std::max(1.5f, size * 0.5f * focal_ / depth);
   if (s.x + r < 0 || s.x - r > view_.width || s.y + r < 0 || s.y - r > view_.height) return;
-  const uint8_t R = ToByte(color.r), G = ToByte(color.g), B = ToByte(color.b);
+  const float k = lighting.brightness;
+  const uint8_t R = ToByte(color.r * k), G = ToByte(color.g * k), B = ToByte(color.b * k);
   const uint64_t key = (static_cast<uint64_t>(Layer::Solid) << 32) | (~FloatBits(depth) & 0xffffffffu);
   auto add = [&](Vector2 p0, Vector2 p1, Vector2 p2) {
     Tri t;

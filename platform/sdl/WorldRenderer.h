@@ -36,6 +36,7 @@ struct Lighting {
   float hazeStart = 40;
   float hazeEnd = 220;
   float hazeMax = 0.65f;
+  float brightness = 1;  // scales every colour at the end (an interface veil over the world)
 };
 
 // One screen vertex, laid out as SDL_Vertex (checked where SDL is included).
@@ -59,6 +60,8 @@ class WorldRenderer {
   // The screen point (pixels, origin top-left) and depth of a world point; false behind the
   // near plane. Matches Camera::WorldToScreenPoint with y flipped.
   bool Project(Vector3 world, Vector2& screen, float& depth) const;
+  // How many pixels one world unit spans at that point's depth (0 behind the camera).
+  float PixelsPerUnitAt(Vector3 world) const;
   void Flush(SDL_Renderer* renderer);
 
   size_t queuedTriangles() const { return tris_.size(); }

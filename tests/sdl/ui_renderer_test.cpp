@@ -51,7 +51,7 @@ class UiRendererTest : public ::testing::Test {
   Picture Draw() {
     world.Tick(1.0f / 60);
     Painter(video->renderer()).FillScreenRect(0, 0, kW, kH, {0, 0, 0});
-    ui->Draw(world, kH);
+    ui->Draw(world, kW, kH);
     return video->ReadPixels();
   }
   // Counts pixels inside a screen rectangle (y down) that differ from `background`.
@@ -89,6 +89,23 @@ TEST_F(UiRendererTest, TranslucentWidgetsBlendOverWhatIsBelow) {
   const uint32_t c = p.At(kW / 2, kH / 2);
   EXPECT_NEAR((c >> 16) & 0xff, 128, 2);
   EXPECT_EQ(c >> 24, 0xffu) << "the picture stays opaque";
+}
+
+TEST_F(UiRendererTest, AVeilDarkensWhatIsUnderItAndNothingAbove) {
+  // A panel's screen-wide veil is not blended: what lies under it is drawn darker instead.
+  // The picture must be the one blending would give.
+  ImageBox(canvas, "Under", {-200, 0}, {400, 400}, {1, 1, 1});
+  ImageBox(canvas, "Veil", {0, 0}, {1080, 1920}, {0, 0, 0, 0.5f});
+  ImageBox(canvas, "Veil2", {0, 0}, {1080, 1920}, {0, 0, 0, 0.5f});
+  ImageBox(canvas, "Over", {200, 0}, {400, 400}, {1, 0, 0});
+  ImageBox(canvas, "Tint", {0, 600}, {400, 400}, {0, 0, 1, 0.5f});  // translucent but not black: blended
+  Picture p = Draw();
+  const uint32_t under = p.At(kW / 2 - 50, kH / 2);
+  EXPECT_NEAR((under >> 16) & 0xff, 64, 2) << "two veils of one half: a quarter left";
+  EXPECT_EQ(p.At(kW / 2 + 50, kH / 2), 0xffff0000u) << "drawn after the veils: untouched";
+  EXPECT_NEAR(p.At(kW / 2, kH / 2 - 150) & 0xff, 128, 2) << "a blue tint over black blends to half blue";
+  ui->Collect(world, kW, kH);
+  EXPECT_FLOAT_EQ(ui->worldBrightness(), 0.25f) << "the world under both veils";
 }
 
 TEST_F(UiRendererTest, FilledImagesShowOnlyTheirShareFromTheLeft) {
