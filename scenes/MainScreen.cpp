@@ -142,6 +142,16 @@ void BuildMainScreen(BuildContext& ctx) {
                                palette::kText, Text::Anchor::MiddleLeft);
   MakeImage(top, "StarIcon", Place::At({0.58f, 0.5f}, {}, {70, 70}), palette::kGold, "star");
   ui->MapRating_txt = MakeText(top, "MapRating_txt", Place::At({0.7f, 0.62f}, {}, {200, 60}), "0.000", 48);
+  {
+    // Each track level-up pulses the rating until it reaches five stars; the pulse ends at
+    // the label's own size, so the layout is untouched.
+    auto* pulse = ui->MapRating_txt->gameObject()->AddComponent<Animator>();
+    AnimationClip clip;
+    clip.keys = {{.time = 0, .scale = {1, 1, 1}},
+                 {.time = 0.12f, .scale = {1.25f, 1.25f, 1}},
+                 {.time = 0.3f, .scale = {1, 1, 1}}};
+    pulse->AddState("Scale_1to1_1to1", clip);
+  }
   ui->MapRating_slider = MakeSlider(top, "MapRating_slider", Place::At({0.7f, 0.25f}, {}, {200, 24}), 0, 5);
   GameObject* settingsBtn = MakeButton(
                                 top, "Settings", Place::At({1, 0.5f}, {-80, 0}, {110, 110}), "",

@@ -1,5 +1,7 @@
 #include "support/GameFixture.h"
 
+#include "platform/Animator.h"
+
 namespace paddock::test {
 namespace {
 
@@ -84,6 +86,32 @@ TEST_F(LevelUpTest, RatingReachesWholeStarsExactlyAndStopsAtFive) {
   ui().MapRatingIncreseEffact_pnl->SetActive(false);
   track().LevelUp();
   EXPECT_EQ(static_cast<double>(d.MapRate()), 5.0);
+  EXPECT_FALSE(ui().MapRatingIncreseEffact_pnl->activeSelf());
+}
+
+// The rating label pulses at every level-up, whole star or not, until five stars.
+TEST_F(LevelUpTest, RatingLabelPulsesUntilFiveStars) {
+  StartGame();
+  MapData& d = track().mapData;
+  auto* pulse = ui().MapRating_txt->gameObject()->GetComponent<Animator>();
+  ASSERT_NE(pulse, nullptr) << "the rating label needs an animator";
+  ASSERT_TRUE(pulse->HasState("Scale_1to1_1to1"));
+  GameManager::TotalCoins() = 1'000'000'000;
+  track().LevelUp();
+  EXPECT_EQ(pulse->currentState(), "Scale_1to1_1to1");
+  EXPECT_FALSE(ui().MapRatingIncreseEffact_pnl->activeSelf()) << "no whole star yet";
+  Run(0.5);
+  const float played = pulse->stateTime();
+  EXPECT_GT(played, 0.0f);
+  track().LevelUp();
+  EXPECT_LT(pulse->stateTime(), played) << "every level-up restarts the pulse";
+
+  d.MapRate() = 5.0;
+  d.RatingIsFiveStar() = true;
+  Run(0.5);
+  const float before = pulse->stateTime();
+  track().LevelUp();
+  EXPECT_EQ(pulse->stateTime(), before) << "no pulse at five stars";
   EXPECT_FALSE(ui().MapRatingIncreseEffact_pnl->activeSelf());
 }
 
