@@ -1,4 +1,4 @@
-// Sections: scenery of a track; horse bodies; GameView; the window loop.
+// Sections: from the game to models; GameView; the window loop.
 #include "app/lib/Window.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/lib/Session.h"
+#include "boosts/Coins_Potli_Managment.h"
 #include "core/GameManager.h"
 #include "platform/Animator.h"
 #include "platform/Camera.h"
@@ -16,6 +17,8 @@
 #include "platform/Log.h"
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Mixer.h"
+#include "platform/sdl/Models.h"
+#include "platform/Physics.h"
 #include "race/HoresController.h"
 #include "tracks/MapManagment.h"
 #include "ui/UiManager.h"
@@ -31,234 +34,37 @@ using platform::sdl::Layer;
 using platform::sdl::Mesh;
 using platform::sdl::Mix;
 using platform::sdl::Shade;
+using platform::sdl::HorseDetail;
 
 namespace {
 
-// ---------------------------------------------------------------- scenery of a track
+// ---------------------------------------------------------------- from the game to models
 
-constexpr float kTrackSpacingHalf = 30;  // tracks stand 60 apart: each owns a strip of field
-constexpr float kFieldHalfLength = 110;
-constexpr float kRailOffset = 0.5f;      // beyond the lane's edge
-constexpr float kMaxPiece = 2.5f;        // longest ribbon piece: keeps triangles small on screen
 // Particle effects are authored in interface units; in the world 25 of them make a metre.
 constexpr float kEffectUnitsPerMetre = 25;
 
-constexpr Color kRailWhite{0.96f, 0.96f, 0.94f};
-constexpr Color kPostGrey{0.82f, 0.82f, 0.8f};
-constexpr Color kFinishRed{0.86f, 0.16f, 0.16f};
-constexpr Color kGateGreen{0.13f, 0.52f, 0.3f};
-constexpr Color kTrunk{0.45f, 0.3f, 0.18f};
-constexpr Color kPine{0.16f, 0.42f, 0.22f};
-
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
-
-// The point beside waypoint i at `side` metres to the left of the running direction, with
-// the corner mitred so that both neighbouring pieces meet.
-Vector3 Beside(const std::vector<Vector3>& pts, size_t i, float side) {
-  const size_t n = pts.size();
-  const Vector3 prev = Flat(pts[(i + n - 1) % n]), cur = Flat(pts[i]), next = Flat(pts[(i + 1) % n]);
-  const Vector3 d0 = (cur - prev).normalized(), d1 = (next - cur).normalized();
-  const Vector3 n0{-d0.z, 0, d0.x}, n1{-d1.z, 0, d1.x};
-  Vector3 m = (n0 + n1).normalized();
-  if (m == Vector3::zero()) m = n1;
-  const float c = std::max(0.35f, Vector3::Dot(m, n1));
-  return cur + m * (side / c);
-}
-
-// A white fence along the course: posts, and two rails between them.
-void AddFence(Mesh& mesh, const std::vector<Vector3>& pts, float side) {
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const Vector3 a = Beside(pts, i, side), b = Beside(pts, (i + 1) % pts.size(), side);
-    const int pieces = std::max(1, static_cast<int>(std::ceil(Vector3::Distance(a, b) / kMaxPiece)));
-    const Vector3 out = Vector3{-(b - a).z, 0, (b - a).x}.normalized() * (side > 0 ? 1.0f : -1.0f);
-    for (int k = 0; k < pieces; ++k) {
-      Vector3 p = Vector3::Lerp(a, b, static_cast<float>(k) / pieces);
-      Vector3 q = Vector3::Lerp(a, b, static_cast<float>(k + 1) / pieces);
-      mesh.AddBox(p + Vector3{0, 0.55f, 0}, {0.14f, 1.1f, 0.14f}, Quaternion::identity(), kPostGrey);
-      for (float y : {0.45f, 0.9f})
-        mesh.AddQuad(p + Vector3{0, y, 0}, q + Vector3{0, y, 0}, q + Vector3{0, y + 0.14f, 0}, p + Vector3{0, y + 0.14f, 0},
-                     kRailWhite, out, true);
-    }
-  }
-}
-
-void AddFinish(Mesh& mesh, const scenes::FinishDef& f) {
-  const float half = f.size.x * 0.5f + 0.3f;
-  for (float s : {-1.0f, 1.0f})
-    mesh.AddBox({f.center.x + s * half, 1.7f, f.center.z}, {0.3f, 3.4f, 0.3f}, Quaternion::identity(), kRailWhite);
-  mesh.AddBox({f.center.x, 3.35f, f.center.z}, {half * 2 + 0.3f, 0.75f, 0.16f}, Quaternion::identity(), kFinishRed,
-              true);
-  mesh.AddBox({f.center.x, 2.88f, f.center.z}, {half * 2 + 0.3f, 0.18f, 0.18f}, Quaternion::identity(), kRailWhite,
-              true);
-}
-
-void AddGate(Mesh& mesh, const scenes::PoseDef& spawn) {
-  const Quaternion r = Quaternion::Euler(spawn.rotation);
-  const Vector3 p = spawn.position;
-  for (float s : {-1.0f, 1.0f})
-    mesh.AddBox(p + r * Vector3{s * 1.25f, 1.15f, 0}, {0.25f, 2.3f, 0.25f}, r, kRailWhite);
-  mesh.AddBox(p + r * Vector3{0, 2.4f, 0}, {2.9f, 0.35f, 0.5f}, r, kGateGreen, true);
-}
-
-void AddTree(Mesh& mesh, Vector3 base, float height, Color crown) {
-  mesh.AddBox(base + Vector3{0, height * 0.15f, 0}, {0.35f, height * 0.3f, 0.35f}, Quaternion::identity(), kTrunk);
-  const int sides = 6;
-  const float r = height * 0.32f;
-  const Vector3 apex = base + Vector3{0, height, 0};
-  for (int i = 0; i < sides; ++i) {
-    float a0 = 2 * platform::kPi * i / sides, a1 = 2 * platform::kPi * (i + 1) / sides;
-    Vector3 p0 = base + Vector3{std::cos(a0) * r, height * 0.25f, std::sin(a0) * r};
-    Vector3 p1 = base + Vector3{std::cos(a1) * r, height * 0.25f, std::sin(a1) * r};
-    Vector3 mid = (p0 + p1) * 0.5f;
-    Vector3 out = Flat(mid - base).normalized() + Vector3{0, 0.6f, 0};
-    mesh.AddTriangle(p0, p1, apex, (i % 2) ? crown : Shade(crown, 1.1f), out);
-  }
-}
-
-// The course's edges as loops in world x/z, `side` metres left of the running direction.
-std::vector<Vector2> Loop(const std::vector<Vector3>& pts, float side, Vector3 origin) {
-  std::vector<Vector2> loop;
-  for (size_t i = 0; i < pts.size(); ++i) {
-    Vector3 p = Beside(pts, i, side) + origin;
-    loop.push_back({p.x, p.z});
-  }
-  return loop;
-}
-
-// What lies flat on the ground, in paint order: the field strip this track owns, the turf
-// with its rim and mown stripes, the lane, its white lines, the finish strip.
-std::vector<platform::sdl::GroundShape> BuildTrackGround(const scenes::TrackDef& def, Vector3 origin) {
-  using platform::sdl::GroundShape;
-  std::vector<GroundShape> out;
-  const Vector2 o{origin.x, origin.z};
-  const Color ground = def.groundColor;
-  const Color field = Mix(Shade(ground, 0.82f), Color{0.3f, 0.5f, 0.25f}, 0.15f);
-  GroundShape f = GroundShape::Rect(o + Vector2{-kTrackSpacingHalf, -kFieldHalfLength},
-                                    o + Vector2{kTrackSpacingHalf, kFieldHalfLength}, field);
-  f.pattern = GroundShape::Pattern::Checker;
-  f.alternate = Shade(field, 0.96f);
-  f.period = 10;
-  out.push_back(f);
-  const Vector2 g = def.groundSize * 0.5f;
-  out.push_back(GroundShape::Rect(o - g - Vector2{0.6f, 0.6f}, o + g + Vector2{0.6f, 0.6f}, Shade(ground, 0.7f)));
-  GroundShape turf = GroundShape::Rect(o - g, o + g, ground);
-  turf.pattern = GroundShape::Pattern::StripesZ;
-  turf.alternate = Shade(ground, 0.92f);
-  turf.period = 4;
-  out.push_back(turf);
+platform::sdl::TrackLook LookOf(const scenes::TrackDef& def, int index) {
+  platform::sdl::TrackLook t;
+  t.course = def.waypoints;
   // The lane is as wide as the finish line laid across it.
-  const float half = std::max(1.0f, def.finish.size.x * 0.5f);
-  GroundShape lane;
-  lane.loops = {Loop(def.waypoints, -half, origin), Loop(def.waypoints, half, origin)};
-  lane.color = lane.alternate = def.courseColor;
-  out.push_back(lane);
-  GroundShape lines;
-  lines.loops = {Loop(def.waypoints, half - 0.12f, origin), Loop(def.waypoints, half - 0.28f, origin),
-                 Loop(def.waypoints, -half + 0.28f, origin), Loop(def.waypoints, -half + 0.12f, origin)};
-  lines.color = lines.alternate = {0.97f, 0.95f, 0.9f};
-  out.push_back(lines);
-  const scenes::FinishDef& fin = def.finish;
-  const Vector2 fc{origin.x + fin.center.x, origin.z + fin.center.z};
-  GroundShape strip = GroundShape::Rect(fc - Vector2{fin.size.x, fin.size.z} * 0.5f,
-                                        fc + Vector2{fin.size.x, fin.size.z} * 0.5f, {0.97f, 0.97f, 0.97f});
-  strip.pattern = GroundShape::Pattern::Checker;
-  strip.alternate = {0.1f, 0.1f, 0.1f};
-  strip.period = 0.5f;
-  out.push_back(strip);
-  return out;
+  t.laneHalfWidth = std::max(1.0f, def.finish.size.x * 0.5f);
+  t.groundSize = def.groundSize;
+  t.groundColor = def.groundColor;
+  t.courseColor = def.courseColor;
+  t.finishCenter = def.finish.center;
+  t.finishSize = def.finish.size;
+  t.gatePosition = def.spawn.position;
+  t.gateEuler = def.spawn.rotation;
+  t.seed = index;
+  return t;
 }
 
-// Everything of a track that stands up: fences, the finish arch, the gate, trees.
-Mesh BuildTrackMesh(const scenes::TrackDef& def, int trackIndex) {
-  Mesh m;
-  const Color ground = def.groundColor;
-  const Vector2 g = def.groundSize * 0.5f;
-  const float half = std::max(1.0f, def.finish.size.x * 0.5f);
-  m.layer = Layer::Solid;
-  AddFence(m, def.waypoints, half + kRailOffset);
-  AddFence(m, def.waypoints, -half - kRailOffset);
-  AddFinish(m, def.finish);
-  AddGate(m, def.spawn);
-
-  // Trees on the field around the turf, placed the same way in every run.
-  uint32_t seed = 2654435761u * static_cast<uint32_t>(trackIndex + 1);
-  auto next = [&seed] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
-  };
-  const Color crown = Mix(kPine, ground, 0.2f);
-  for (int placed = 0, tries = 0; placed < 18 && tries < 200; ++tries) {
-    Vector3 p{(next() * 2 - 1) * (kTrackSpacingHalf - 2), 0, (next() * 2 - 1) * (kFieldHalfLength * 0.55f)};
-    if (std::fabs(p.x) < g.x + 2.5f && std::fabs(p.z) < g.y + 2.5f) continue;
-    AddTree(m, p, 3 + next() * 3, crown);
-    ++placed;
-  }
-  return m;
+platform::sdl::HorseLook LookOf(const scenes::HorseTemplateDef& def) {
+  return {def.bodySize, def.bodyColor, platform::sdl::ClothFor(def.tag)};
 }
 
-// ---------------------------------------------------------------- horse bodies
-
-struct HorseShape {
-  float w, h, l;
-  float legLength() const { return h * 0.5f; }
-};
-
-HorseShape ShapeOf(const scenes::HorseTemplateDef& t) { return {t.bodySize.x, t.bodySize.y, t.bodySize.z}; }
-
-Color ManeOf(Color body) {
-  const float luminance = 0.3f * body.r + 0.59f * body.g + 0.11f * body.b;
-  return luminance < 0.2f ? Mix(body, Color{1, 1, 1}, 0.22f) : Shade(body, 0.45f);
-}
-
-// A saddle cloth in a colour of its own per tag, so the kinds stand apart at a glance.
-Color ClothOf(const std::string& tag) {
-  static constexpr Color kCloths[] = {{0.85f, 0.2f, 0.2f}, {0.2f, 0.45f, 0.9f}, {0.95f, 0.8f, 0.15f},
-                                      {0.6f, 0.3f, 0.85f}, {0.2f, 0.75f, 0.5f}};
-  uint32_t h = 2166136261u;
-  for (char c : tag) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return kCloths[h % std::size(kCloths)];
-}
-
-// How much of a horse is worth drawing at the size it shows on screen: far horses drop the
-// small parts, which would cost triangles and show as a pixel or two.
-enum class Detail { Full, Reduced, Far };
-
-Detail DetailFor(float pixelsTall) {
-  if (pixelsTall >= 45) return Detail::Full;
-  if (pixelsTall >= 16) return Detail::Reduced;
-  return Detail::Far;
-}
-
-Mesh BuildBody(const scenes::HorseTemplateDef& t, Detail detail) {
-  Mesh m;
-  const HorseShape s = ShapeOf(t);
-  const Color coat = t.bodyColor, mane = ManeOf(coat);
-  const float leg = s.legLength();
-  m.AddBox({0, leg + 0.17f * s.h, 0}, {s.w, 0.34f * s.h, 0.78f * s.l}, Quaternion::identity(), coat, true);
-  const Quaternion neckTilt = Quaternion::Euler(35, 0, 0);
-  if (detail == Detail::Far) {
-    // Neck and head as one block, and the legs standing together.
-    m.AddBox({0, 0.97f * s.h, 0.42f * s.l}, {0.34f * s.w, 0.5f * s.h, 0.3f * s.l}, neckTilt, coat);
-    m.AddBox({0, leg * 0.5f, 0}, {0.7f * s.w, leg, 0.62f * s.l}, Quaternion::identity(), Shade(coat, 0.85f));
-    return m;
-  }
-  m.AddBox({0, 0.92f * s.h, 0.36f * s.l}, {0.34f * s.w, 0.42f * s.h, 0.22f * s.l}, neckTilt, coat, true);
-  if (detail == Detail::Reduced) {
-    m.AddBox({0, 1.07f * s.h, 0.5f * s.l}, {0.34f * s.w, 0.22f * s.h, 0.36f * s.l}, Quaternion::Euler(20, 0, 0), coat);
-    m.AddBox({0, leg + 0.345f * s.h, -0.02f * s.l}, {s.w * 1.04f, 0.04f * s.h, 0.3f * s.l}, Quaternion::identity(),
-             ClothOf(t.tag), true);
-    return m;
-  }
-  m.AddBox({0, 0.98f * s.h, 0.3f * s.l}, {0.14f * s.w, 0.44f * s.h, 0.1f * s.l}, neckTilt, mane);
-  m.AddBox({0, 1.07f * s.h, 0.5f * s.l}, {0.34f * s.w, 0.22f * s.h, 0.36f * s.l}, Quaternion::Euler(20, 0, 0), coat,
-           true);
-  for (float x : {-0.09f, 0.09f})
-    m.AddBox({x * s.w * 2, 1.2f * s.h, 0.42f * s.l}, {0.06f, 0.12f * s.h, 0.06f}, Quaternion::identity(), coat);
-  m.AddHangingBox({0, 0.78f * s.h, -0.39f * s.l}, {0.14f * s.w, 0.5f * s.h, 0.12f * s.w}, Quaternion::Euler(30, 0, 0),
-                  mane);
-  m.AddBox({0, leg + 0.345f * s.h, -0.02f * s.l}, {s.w * 1.04f, 0.04f * s.h, 0.3f * s.l}, Quaternion::identity(),
-           ClothOf(t.tag), true);
-  return m;
+double MsSince(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 }  // namespace
@@ -279,7 +85,8 @@ const Mesh& GameView::BodyFor(const std::string& tag, int detail) {
   auto key = std::make_pair(tag, detail);
   auto it = bodies_.find(key);
   if (it != bodies_.end()) return it->second;
-  return bodies_.emplace(key, BuildBody(TemplateFor(tag), static_cast<Detail>(detail))).first->second;
+  return bodies_.emplace(key, platform::sdl::BuildHorseBody(LookOf(TemplateFor(tag)), static_cast<HorseDetail>(detail)))
+      .first->second;
 }
 
 void GameView::SyncScenery(platform::World&) {
@@ -305,11 +112,12 @@ void GameView::SyncScenery(platform::World&) {
     t.root = m->gameObject();
     t.track = m;
     t.def = def;
-    t.mesh = BuildTrackMesh(*def, static_cast<int>(i));
-    t.ground = BuildTrackGround(*def, m->gameObject()->transform.position());
+    const platform::sdl::TrackLook look = LookOf(*def, static_cast<int>(i));
+    t.mesh = platform::sdl::BuildTrackSolids(look);
+    t.ground = platform::sdl::BuildTrackGround(look, m->gameObject()->transform.position());
     t.shadow.layer = Layer::Marking;
     t.shadow.AddDisc({0, 0.02f, 0}, 1, 1, 10, Shade(def->courseColor, 0.7f));
-    t.radius = std::hypot(kTrackSpacingHalf, kFieldHalfLength);
+    t.radius = std::hypot(platform::sdl::kTrackStripHalfWidth, platform::sdl::kFieldHalfLength);
     tracks_.push_back(std::move(t));
   }
 }
@@ -338,12 +146,12 @@ void GameView::Advance(platform::World& world, float dt) {
 }
 
 void GameView::DrawHorse(const GameObject& horse, float phase, const Mesh& shadow) {
-  const scenes::HorseTemplateDef& t = TemplateFor(horse.tag);
-  const HorseShape s = ShapeOf(t);
+  const platform::sdl::HorseLook look = LookOf(TemplateFor(horse.tag));
+  const Vector3 size = look.size;
   const Vector3 pos = horse.transform.position();
   const Vector3 scale = horse.transform.lossyScale();
-  const float size = std::max({s.w, s.h, s.l}) * std::max({scale.x, scale.y, scale.z});
-  if (!world_.Visible(pos + Vector3{0, s.h * 0.5f, 0}, size)) return;
+  const float reach = std::max({size.x, size.y, size.z}) * std::max({scale.x, scale.y, scale.z});
+  if (!world_.Visible(pos + Vector3{0, size.y * 0.5f, 0}, reach)) return;
   float forward = 0, turn = 0;
   if (auto* a = horse.GetComponent<platform::Animator>()) {
     forward = a->GetFloat("Forward");
@@ -352,36 +160,15 @@ void GameView::DrawHorse(const GameObject& horse, float phase, const Mesh& shado
   const float amp = platform::mathf::Clamp01(forward);
   // A little lean into the turn, and the body rising with each stride.
   const Quaternion rot = horse.transform.rotation() * Quaternion::Euler(0, 0, -std::clamp(turn, -1.0f, 1.0f) * 6);
-  const Vector3 bob{0, std::fabs(std::sin(phase)) * 0.05f * s.h * amp, 0};
+  const Vector3 bob{0, std::fabs(std::sin(phase)) * 0.05f * size.y * amp, 0};
   const float yaw = horse.transform.eulerAngles().y;
   world_.Draw(shadow, {pos.x, 0, pos.z}, Quaternion::Euler(0, yaw, 0),
-              {0.62f * s.w * scale.x, 1, 0.52f * s.l * scale.z});
-  const Detail detail = DetailFor(s.h * scale.y * world_.PixelsPerUnitAt(pos));
+              {0.62f * size.x * scale.x, 1, 0.52f * size.z * scale.z});
+  const HorseDetail detail = platform::sdl::DetailFor(size.y * scale.y * world_.PixelsPerUnitAt(pos));
   world_.Draw(BodyFor(horse.tag, static_cast<int>(detail)), pos + bob, rot, scale);
-  if (detail == Detail::Far) {
-    ++stats_.horsesDrawn;
-    return;
-  }
   legs_.Clear();
-  const float swing = 38 * amp;
-  const Color legColor = Shade(t.bodyColor, 0.85f);
-  const float leg = s.legLength();
-  const struct {
-    float x, z, offset;
-  } kLegs[] = {{-1, 1, 0}, {1, -1, 0}, {1, 1, platform::kPi}, {-1, -1, platform::kPi}};
-  // Trotting pairs: near enough, each leg; a little farther, each diagonal pair as one.
-  for (int i = 0; i < (detail == Detail::Full ? 4 : 2); ++i) {
-    const auto& l = kLegs[detail == Detail::Full ? i : i * 2];
-    const float a = swing * std::sin(phase + l.offset);
-    if (detail == Detail::Full)
-      legs_.AddHangingBox({l.x * 0.3f * s.w, leg + 0.05f, l.z * 0.3f * s.l}, {0.16f * s.w + 0.04f, leg + 0.05f, 0.15f},
-                          Quaternion::Euler(a, 0, 0), legColor);
-    else
-      for (float z : {0.3f, -0.3f})
-        legs_.AddHangingBox({0, leg + 0.05f, z * s.l}, {0.75f * s.w, leg + 0.05f, 0.15f},
-                            Quaternion::Euler(z > 0 ? a : -a, 0, 0), legColor);
-  }
-  world_.Draw(legs_, pos + bob, rot, scale);
+  platform::sdl::AddHorseLegs(legs_, look, detail, phase, amp);
+  if (!legs_.empty()) world_.Draw(legs_, pos + bob, rot, scale);
   ++stats_.horsesDrawn;
 }
 
@@ -397,25 +184,48 @@ void GameView::DrawTracks(platform::World& world) {
       auto it = strides_.find(h->gameObject());
       DrawHorse(*h->gameObject(), it == strides_.end() ? 0 : it->second.phase, t.shadow);
     }
-    // Effects under the track (the finish line's sparkles).
-    for (const platform::ParticleSystem* ps : t.root->GetComponentsInChildren<platform::ParticleSystem>()) {
-      const platform::Transform& tr = ps->gameObject()->transform;
-      const Vector3 at = tr.position();
-      for (const platform::Particle& p : ps->particles()) {
-        const float life = p.life();
-        if (life <= 0) continue;
-        world_.DrawSparkle(at + tr.rotation() * (p.position * (1 / kEffectUnitsPerMetre)),
-                           ps->size / kEffectUnitsPerMetre * (0.4f + 0.6f * life), ps->color);
+    // One walk under the track for what else shows: effects (the finish line's sparkles,
+    // a horse's dust) and coin bags.
+    sceneryWalk_.clear();
+    sceneryWalk_.push_back(t.root);
+    while (!sceneryWalk_.empty()) {
+      const GameObject* obj = sceneryWalk_.back();
+      sceneryWalk_.pop_back();
+      for (const auto& c : obj->components()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (auto* ps = dynamic_cast<const platform::ParticleSystem*>(c.get())) DrawEffect(*ps);
+        else if (auto* bag = dynamic_cast<const Coins_Potli_Managment*>(c.get())) DrawCoinBag(*bag);
       }
+      for (const GameObject* child : obj->children())
+        if (child->activeInHierarchy()) sceneryWalk_.push_back(child);
     }
   }
 }
 
-namespace {
-double MsSince(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+void GameView::DrawEffect(const platform::ParticleSystem& ps) {
+  const platform::Transform& tr = ps.gameObject()->transform;
+  const Vector3 at = tr.position();
+  for (const platform::Particle& p : ps.particles()) {
+    const float life = p.life();
+    if (life <= 0) continue;
+    world_.DrawSparkle(at + tr.rotation() * (p.position * (1 / kEffectUnitsPerMetre)),
+                       ps.size / kEffectUnitsPerMetre * (0.4f + 0.6f * life), ps.color);
+  }
 }
-}  // namespace
+
+void GameView::DrawCoinBag(const Coins_Potli_Managment& bag) {
+  const platform::Transform& tr = bag.transform();
+  float size = 1;
+  if (auto* box = bag.GetComponent<platform::BoxCollider>()) size = std::max({box->size.x, box->size.y, box->size.z});
+  if (!world_.Visible(tr.position(), size)) return;
+  Mesh& mesh = bag.IsWhiteEgaleCoinsBag ? whiteBag_ : coinBag_;
+  if (mesh.empty() || bagSize_ != size) {
+    coinBag_ = platform::sdl::BuildCoinBag(size, false);
+    whiteBag_ = platform::sdl::BuildCoinBag(size, true);
+    bagSize_ = size;
+  }
+  world_.Draw(mesh, tr.position(), tr.rotation(), tr.lossyScale());
+}
 
 void GameView::Draw(platform::World& world) {
   // The interface first in thought, so the world is drawn as dark as its veils leave it.

@@ -24,8 +24,12 @@
 #include "platform/sdl/WorldRenderer.h"
 #include "scenes/Content.h"
 
+namespace platform {
+class ParticleSystem;
+}
 namespace paddock {
 class MapManagment;
+class Coins_Potli_Managment;
 }
 
 namespace paddock::app {
@@ -74,6 +78,8 @@ class GameView {
   void SyncScenery(platform::World& world);
   void DrawTracks(platform::World& world);
   void DrawHorse(const platform::GameObject& horse, float stridePhase, const platform::sdl::Mesh& shadow);
+  void DrawEffect(const platform::ParticleSystem& effect);
+  void DrawCoinBag(const Coins_Potli_Managment& bag);
   const platform::sdl::Mesh& BodyFor(const std::string& tag, int detail);
   const scenes::HorseTemplateDef& TemplateFor(const std::string& tag) const;
 
@@ -88,6 +94,9 @@ class GameView {
   std::map<std::pair<std::string, int>, platform::sdl::Mesh> bodies_;  // by tag and detail
   std::unordered_map<const platform::GameObject*, Stride> strides_;
   platform::sdl::Mesh legs_;
+  platform::sdl::Mesh coinBag_, whiteBag_;
+  float bagSize_ = 0;
+  std::vector<const platform::GameObject*> sceneryWalk_;
   uint64_t frame_ = 0;
   FrameStats stats_;
 };
