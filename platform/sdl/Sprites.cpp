@@ -239,6 +239,44 @@ void Gift(Painter& p, const Frame& f, Color c) {
   p.Ellipse(s, 0.62f, 0.84f, 0.12f, 0.08f, ribbon);
 }
 
+void Horseshoe(Painter& p, const Frame& f, Color c) {
+  Frame s = Square(f);
+  // A U as a band of quads between two arcs, open at the bottom, with nail holes along it.
+  const int n = 14;
+  auto at = [](float a, float r) { return Vector2{0.5f + std::cos(a) * r * 0.9f, 0.45f + std::sin(a) * r}; };
+  for (int i = 0; i < n; ++i) {
+    float a0 = kPi * (-0.2f + 1.4f * i / n), a1 = kPi * (-0.2f + 1.4f * (i + 1) / n);
+    p.Polygon(s, {at(a0, 0.46f), at(a1, 0.46f), at(a1, 0.28f), at(a0, 0.28f)}, c);
+    if (i % 2 == 1) {
+      Vector2 hole = at(a0, 0.37f);
+      p.Ellipse(s, hole.x, hole.y, 0.028f, 0.028f, Darker(c, 0.5f), 8);
+    }
+  }
+}
+
+void Bolt(Painter& p, const Frame& f, Color c) {
+  Frame s = Square(f);
+  p.Polygon(s, {{0.58f, 0.95f}, {0.25f, 0.45f}, {0.48f, 0.45f}}, c);
+  p.Polygon(s, {{0.48f, 0.45f}, {0.25f, 0.45f}, {0.42f, 0.55f}, {0.75f, 0.55f}}, c);
+  p.Polygon(s, {{0.75f, 0.55f}, {0.52f, 0.55f}, {0.42f, 0.05f}}, c);
+}
+
+void Badge(Painter& p, const Frame& f, Color c) {
+  Frame s = Square(f);
+  p.Ellipse(s, 0.5f, 0.5f, 0.5f, 0.5f, Lighter(c, 0.5f), 16);
+  p.Ellipse(s, 0.5f, 0.5f, 0.42f, 0.42f, c, 16);
+}
+
+void Row(Painter& p, const Frame& f, Color c) { p.RoundRect(f, 0, 0, 1, 1, Radius(f, 0.12f), c); }
+
+void TrackIcon(Painter& p, const Frame& f, Color c) {
+  // A little course seen from above: turf, the oval lane, the infield.
+  p.RoundRect(f, 0, 0, 1, 1, Radius(f, 0.1f), Mix(c, {0.36f, 0.62f, 0.27f, c.a}, 0.75f));
+  p.Ellipse(f, 0.5f, 0.5f, 0.42f, 0.38f, Mix(c, {0.78f, 0.6f, 0.37f, c.a}, 0.75f), 28);
+  p.Ellipse(f, 0.5f, 0.5f, 0.26f, 0.2f, Mix(c, {0.31f, 0.55f, 0.23f, c.a}, 0.75f), 24);
+  p.Rect(f, 0.8f, 0.44f, 0.92f, 0.56f, Mix(c, {0.95f, 0.95f, 0.95f, c.a}, 0.75f));
+}
+
 struct Entry {
   std::string_view name;
   Draw draw;
@@ -252,7 +290,9 @@ constexpr Entry kSprites[] = {
     {"padlock", Padlock},        {"frame", FrameSprite},    {"clover", Clover},
     {"sun", Sun},                {"cactus", Cactus},        {"snowflake", Snowflake},
     {"crown", Crown},            {"trophy", Trophy},        {"horse", HorseHead},
-    {"gift", Gift},              {"giftbox", Gift},
+    {"gift", Gift},              {"giftbox", Gift},         {"horseshoe", Horseshoe},
+    {"boost", Bolt},             {"badge", Badge},          {"row", Row},
+    {"track", TrackIcon},
 };
 
 Draw Find(std::string_view name) {

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -63,6 +67,28 @@ TEST(WindowXvfb, TheProgramPlaysInItsWindowAndQuitsCleanly) {
   // Closing wrote the save: the quit notice ran.
   EXPECT_TRUE(std::filesystem::exists(data)) << "no save written";
   std::filesystem::remove_all(data);
+}
+
+TEST(WindowXvfb, TheBackgroundMusicReachesTheSoundCard) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
+  // SDL's "disk" audio driver writes what would have been played into a file.
+  const auto dir = std::filesystem::temp_directory_path() / ("paddock-sound-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto raw = dir / "played.raw";
+  const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() + " " + std::string(PADDOCK_BINARY) +
+                          " --seconds 2 --data-dir " + (dir / "save").string() + " >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(raw, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+  ASSERT_GT(bytes.size(), 44100u) << "a second of sound at least";
+  size_t loud = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const int16_t v = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+    loud += v > 1000 || v < -1000;
+  }
+  EXPECT_GT(loud, bytes.size() / 20) << "the tune is not silence";
 }
 
 }  // namespace

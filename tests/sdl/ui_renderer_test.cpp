@@ -171,7 +171,8 @@ TEST(Sprites, EveryNamedPictureDrawsInsideItsWidgetEvenWhenTurned) {
   ASSERT_TRUE(video) << error;
   const char* names[] = {"button", "button_active", "button_inactive", "panel", "slider", "slider_fill", "toggle",
                          "check", "coin", "star", "gear", "padlock", "frame", "clover", "sun", "cactus",
-                         "snowflake", "crown", "trophy", "horse", "gift", "thunder_icon", "no_such_picture", ""};
+                         "snowflake", "crown", "trophy", "horse", "gift", "horseshoe", "boost", "badge", "row", "track",
+                         "thunder_icon", "no_such_picture", ""};
   for (const char* name : names) {
     for (float turn : {0.0f, 30.0f}) {
       SCOPED_TRACE(testing::Message() << "\"" << name << "\" turned " << turn);
