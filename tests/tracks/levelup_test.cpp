@@ -126,6 +126,37 @@ TEST_F(LevelUpTest, SpeedBonusProgressAndLastTarget) {
   EXPECT_EQ(d.RegularHorseCount(), 3);
 }
 
+// A repeated entry is not above the level when it becomes the next target, so it is never
+// reached and the track gains no further horses.
+TEST_F(LevelUpTest, TargetsAreMatchedByEqualityOnly) {
+  content.MapTargetLevelList = {3, 3, 10};
+  StartGame();
+  MapData& d = track().mapData;
+  GameManager::TotalCoins() = 1'000'000'000;
+  for (int i = 0; i < 20; ++i) track().LevelUp();
+  EXPECT_EQ(d.TotalHores(), 2);
+  EXPECT_EQ(d.TargetLevelIndex(), 1);
+  EXPECT_EQ(d.WasTargetLevel(), 3);
+}
+
+TEST_F(LevelUpTest, ARatingThatJumpsPastFiveStaysThereAndKeepsPulsing) {
+  content.RatingValues_ = {0.1, 0.05, 0.04, 0.03, 0.03};
+  StartGame();
+  MapData& d = track().mapData;
+  auto* pulse = ui().MapRating_txt->gameObject()->GetComponent<Animator>();
+  ASSERT_NE(pulse, nullptr);
+  GameManager::TotalCoins() = 1'000'000'000;
+  d.MapRate() = 4.99;
+  track().LevelUp();
+  EXPECT_NEAR(d.MapRate(), 5.02, 1e-9);
+  Run(0.5);
+  track().LevelUp();
+  EXPECT_NEAR(d.MapRate(), 5.02, 1e-9) << "no band above five";
+  EXPECT_FALSE(d.RatingIsFiveStar());
+  EXPECT_EQ(pulse->stateTime(), 0.0f) << "the label still pulses";
+  EXPECT_FALSE(ui().MapRatingIncreseEffact_pnl->activeSelf());
+}
+
 TEST_F(LevelUpTest, AmountsSaturateInsteadOfWrapping) {
   StartGame();
   MapData& d = track().mapData;
