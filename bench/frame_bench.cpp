@@ -14,7 +14,7 @@
 namespace paddock::bench {
 namespace {
 
-void BM_GameFrame(benchmark::State& state) {
+void BM_HorseFrame(benchmark::State& state) {
   const int horses = static_cast<int>(state.range(0));
   const bool boost = state.range(1) != 0;
   GameStable game(horses);
@@ -43,7 +43,7 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["bare_ns/horse"] = bareSeconds / frames / horses * 1e9;
   state.counters["ratio"] = gameSeconds / bareSeconds;
 }
-BENCHMARK(BM_GameFrame)
+BENCHMARK(BM_HorseFrame)
     ->ArgNames({"horses", "boost"})
     ->ArgsProduct({{60, 300, 1000, 10000}, {0, 1}})
     ->UseManualTime()

@@ -54,7 +54,7 @@ bool AutoPlayer::ActInterface() {
     if (Press(b)) return true;
     break;
   }
-  if (saving && policy == Policy::Greedy) {
+  if (saving && policy != Policy::Idle) {  // casual plays its sessions as greedy does
     // Saving for a track: the next one pays several times more per horse than any level-up
     // of this one, so the track level-up waits while everything else goes on.
     if (ActBoosts() || ClosePanels()) return true;

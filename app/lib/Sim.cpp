@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "app/lib/AutoPlayer.h"
@@ -367,7 +368,16 @@ bool WriteProgressPng(const SimResult& r, const SimConfig& config, const std::st
 }
 
 int RunSim(const Options& options) {
-  platform::Debug::Quiet(true);
+  // The game's own log lines would tear the progress bar apart; the errors among them are
+  // counted and summed up at the end ("Hours =" is one, by design, at every welcome back).
+  std::map<std::string, int> errors;
+  auto previousSink = platform::Debug::SetSink([&errors](platform::LogSeverity severity, std::string_view line) {
+    if (severity == platform::LogSeverity::Error) ++errors[std::string(line.substr(0, 80))];
+  });
+  struct RestoreSink {
+    platform::Debug::Sink sink;
+    ~RestoreSink() { platform::Debug::SetSink(std::move(sink)); }
+  } restoreSink{std::move(previousSink)};
   SimConfig config;
   config.hours = options.simHours;
   config.policy = ParsePolicy(options.policy);
@@ -404,6 +414,14 @@ int RunSim(const Options& options) {
     std::string actual = c.actualSeconds ? Duration(*c.actualSeconds) : "not reached";
     std::printf("  %-28s %-12s target %-10s %s\n", c.name.c_str(), actual.c_str(), Duration(c.targetSeconds).c_str(),
                 c.met ? "ok" : c.undecided ? "(run too short)" : "MISSED");
+  }
+  if (!errors.empty()) {
+    int total = 0;
+    for (const auto& [line, count] : errors) total += count;
+    std::printf("game log: %d error line%s, %zu distinct; most often \"%s\"\n", total, total == 1 ? "" : "s",
+                errors.size(),
+                std::max_element(errors.begin(), errors.end(), [](auto& a, auto& b) { return a.second < b.second; })
+                    ->first.c_str());
   }
   std::printf("wrote %s, %s, %s\n", timeline.c_str(), milestones.c_str(), picture.c_str());
   std::printf("wall: %.0f s\n", LongestWall(r.purchases, r.simulatedSeconds));
