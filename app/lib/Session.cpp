@@ -2,7 +2,13 @@
 
 #include <cmath>
 
+#include "ads/AdmobManger.h"
 #include "app/lib/AutoPlayer.h"
+#include "boosts/BootTime_Managment.h"
+#include "boosts/Plus_2_Hores_Managment.h"
+#include "boosts/TwoX_Experience.h"
+#include "ui/AudioManager.h"
+#include "ui/GetDataFromeJson.h"
 #include "app/lib/CommitJournal.h"
 #include "platform/DateTime.h"
 #include "platform/MemoryPrefStore.h"
@@ -11,7 +17,22 @@
 
 namespace paddock::app {
 
+namespace {
+// A session stands for one run of the app. The game's class-level values start where a new
+// process starts them, so that a session after another (the simulator's restarts, tests)
+// does not inherit, say, the music gate a video had closed when the last one quit.
+void ResetClassLevelValues() {
+  AudioManager::IsMusicPlay = true;
+  AdmobManger::isBannerShow = false;
+  GetDataFromeJson::DataAlredyGet = false;
+  BootTime_Managment::IsActive = false;
+  Plus_2_Hores_Managment::TimerCounter = 0;
+  TwoX_Experience::IsActive = false;
+}
+}  // namespace
+
 Session::Session(const SessionConfig& config) : config_(config) {
+  ResetClassLevelValues();
   content_ = scenes::LoadGameContent(config.contentDir);
   settings_ = scenes::LoadSettings(config.contentDir);
   if (!config.now.empty()) {
@@ -49,6 +70,7 @@ Session::~Session() {
   world_.reset();
   platform::SetCurrentPrefs(previousPrefs_);
   if (!config_.now.empty() || config_.start) platform::Clock::UseRealClock();
+  ResetClassLevelValues();
 }
 
 void Session::Step(float frameTime) { world_->Tick(frameTime); }

@@ -10,9 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/lib/Session.h"
 #include "app/lib/Sim.h"
 #include "app/lib/SimChart.h"
+#include "boosts/BootTime_Managment.h"
 #include "platform/Log.h"
+#include "ui/AudioManager.h"
 
 namespace paddock::app {
 namespace {
@@ -180,6 +183,22 @@ TEST_F(SimRun, CasualPlayerComesBackAfterHoursAway) {
       inSession |= p >= r.sessionStarts[i] && p <= r.sessionStarts[i] + 3 * 60 + 1;
     EXPECT_TRUE(inSession) << p;
   }
+}
+
+TEST_F(SimRun, EachSessionStartsFromANewProcessesClassLevelValues) {
+  // A video closes the music gate; a game quit while one shows would leave it closed for
+  // the next session in the same process, as no phone would.
+  AudioManager::IsMusicPlay = false;
+  BootTime_Managment::IsActive = true;
+  {
+    SessionConfig c;
+    c.contentDir = PADDOCK_SOURCE_DIR "/content";
+    Session session(c);
+    EXPECT_TRUE(AudioManager::IsMusicPlay);
+    EXPECT_FALSE(BootTime_Managment::IsActive);
+    AudioManager::IsMusicPlay = false;
+  }
+  EXPECT_TRUE(AudioManager::IsMusicPlay) << "and leaves none behind";
 }
 
 TEST(SimCommand, WritesItsThreeFilesAndEndsWithTheWall) {
