@@ -282,79 +282,104 @@ void GameView::DrawInterface(platform::World& world) {
   text_.EndFrame();
 }
 
-// ---------------------------------------------------------------- the window loop
+// ---------------------------------------------------------------- the window
+
+std::unique_ptr<GameWindow> GameWindow::Open(const Options& options, std::string& error) {
+  std::unique_ptr<GameWindow> w(new GameWindow());
+  w->video_ = platform::sdl::Video::OpenWindow(platform::sdl::WindowOptions{}, error);
+  if (!w->video_) {
+    error = "cannot open a window (" + error +
+            ").\nWithout a display, run the game with `paddock --headless --seconds N`, or give it a virtual display: "
+            "`xvfb-run -a paddock`.";
+    return nullptr;
+  }
+  SessionConfig config = SessionConfigFrom(options);
+  config.screenWidth = w->video_->width();
+  config.screenHeight = w->video_->height();
+  w->session_ = std::make_unique<Session>(config);
+  platform::World& world = w->session_->world();
+  std::string soundError;
+  if (auto mixer = platform::sdl::SdlAudioBackend::Open(soundError))
+    world.Service<platform::AudioService>().SetBackend(std::move(mixer));
+  else
+    platform::Debug::Log("Sound is off: " + soundError);
+  w->previousDevice_ = platform::SetDeviceBackend(&w->device_);
+  w->deviceInstalled_ = true;
+  w->view_ = std::make_unique<GameView>(*w->video_, w->session_->content());
+  if (!w->view_->ok()) {
+    error = w->view_->error();
+    return nullptr;
+  }
+  return w;
+}
+
+GameWindow::~GameWindow() {
+  if (session_) session_->Quit();
+  if (deviceInstalled_) platform::SetDeviceBackend(previousDevice_);
+}
+
+bool GameWindow::Frame(float dt) {
+  using Clock = std::chrono::steady_clock;
+  platform::World& world = session_->world();
+  const platform::sdl::InputResult in = input_.Poll(world, *video_);
+  if (in.quit) {
+    // Closing the window is quitting the game: the quit notice writes the snapshot and the
+    // quit time stamp.
+    session_->Quit();
+    return false;
+  }
+  if (in.resized) world.SetScreenSize(video_->width(), video_->height());
+  if (in.escape && UiManager::inst && UiManager::inst->Setting_pnl) UiManager::inst->Setting_pnl->SetActive(true);
+  times = {};
+  // Minimised, the game waits as a phone's game waits in the background.
+  if (input_.minimised()) return true;
+  const auto start = Clock::now();
+  session_->Step(dt);
+  if (world.quitting()) return false;
+  const auto stepped = Clock::now();
+  video_->KeepAwake(platform::Application::keepAwake());
+  view_->Advance(world, dt);
+  view_->Draw(world);
+  const auto drawn = Clock::now();
+  video_->Present();
+  times.stepMs = std::chrono::duration<double, std::milli>(stepped - start).count();
+  times.drawMs = std::chrono::duration<double, std::milli>(drawn - stepped).count();
+  times.presentMs = MsSince(drawn);
+  times.drew = true;
+  return true;
+}
 
 int RunWindow(const Options& options) {
   std::string error;
-  platform::sdl::WindowOptions wo;
-  auto video = platform::sdl::Video::OpenWindow(wo, error);
-  if (!video) {
-    std::fprintf(stderr,
-                 "paddock: cannot open a window (%s).\n"
-                 "Without a display, run the game with `paddock --headless --seconds N`, or give it a virtual "
-                 "display: `xvfb-run -a paddock`.\n",
-                 error.c_str());
+  std::unique_ptr<GameWindow> window = GameWindow::Open(options, error);
+  if (!window) {
+    std::fprintf(stderr, "paddock: %s\n", error.c_str());
     return 1;
   }
-  SessionConfig config = SessionConfigFrom(options);
-  config.screenWidth = video->width();
-  config.screenHeight = video->height();
-  Session session(config);
-  platform::World& world = session.world();
-
-  if (auto mixer = platform::sdl::SdlAudioBackend::Open(error))
-    world.Service<platform::AudioService>().SetBackend(std::move(mixer));
-  else
-    platform::Debug::Log("Sound is off: " + error);
-  platform::SystemDeviceBackend device;
-  platform::DeviceBackend* previousDevice = platform::SetDeviceBackend(&device);
-
-  GameView view(*video, session.content());
-  if (!view.ok()) {
-    std::fprintf(stderr, "paddock: %s\n", view.error().c_str());
-    platform::SetDeviceBackend(previousDevice);
-    return 1;
-  }
-  platform::sdl::Input input;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto last = start;
   auto deadline = start;  // when the next frame is due, on a steady cadence
   std::vector<double> work;  // milliseconds of each frame's work, without the wait
   double stepTotal = 0, drawTotal = 0, presentTotal = 0, groundTotal = 0, solidsTotal = 0, interfaceTotal = 0;
-  bool running = true;
-  while (running) {
-    platform::sdl::InputResult in = input.Poll(world, *video);
-    if (in.quit) break;
-    if (in.resized) world.SetScreenSize(video->width(), video->height());
-    if (in.escape && UiManager::inst && UiManager::inst->Setting_pnl) UiManager::inst->Setting_pnl->SetActive(true);
-    auto now = Clock::now();
+  for (;;) {
+    const auto now = Clock::now();
     const float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
     last = now;
-    if (input.minimised()) {
-      // Paused, as a phone pauses a game in the background: no frames until it is back.
+    if (!window->Frame(dt)) break;
+    if (!window->times.drew) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      last = Clock::now();
       continue;
     }
-    session.Step(dt);
-    const auto stepped = Clock::now();
-    if (world.quitting()) break;
-    video->KeepAwake(platform::Application::keepAwake());
-    view.Advance(world, dt);
-    view.Draw(world);
-    const auto drawn = Clock::now();
-    video->Present();
-    const auto presented = Clock::now();
-    work.push_back(std::chrono::duration<double, std::milli>(presented - now).count());
-    stepTotal += std::chrono::duration<double, std::milli>(stepped - now).count();
-    drawTotal += std::chrono::duration<double, std::milli>(drawn - stepped).count();
-    presentTotal += std::chrono::duration<double, std::milli>(presented - drawn).count();
-    groundTotal += view.stats().groundMs;
-    solidsTotal += view.stats().solidsMs;
-    interfaceTotal += view.stats().interfaceMs;
-    if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds)
-      running = false;
+    const GameWindow::FrameTimes& t = window->times;
+    work.push_back(t.stepMs + t.drawMs + t.presentMs);
+    stepTotal += t.stepMs;
+    drawTotal += t.drawMs;
+    presentTotal += t.presentMs;
+    groundTotal += window->view().stats().groundMs;
+    solidsTotal += window->view().stats().solidsMs;
+    interfaceTotal += window->view().stats().interfaceMs;
+    if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) break;
     // Pace the frames to the game's target rate when the display does not: without vsync,
     // or when presenting returned far too early for vsync to be working.
     const int fps = platform::Application::targetFrameRate();
@@ -365,11 +390,11 @@ int RunWindow(const Options& options) {
       deadline += period;
       const auto after = Clock::now();
       if (deadline < after - period) deadline = after;
-      if (!video->vsync() || after - now < period / 2) std::this_thread::sleep_until(deadline);
+      if (!window->video().vsync() || after - now < period / 2) std::this_thread::sleep_until(deadline);
     }
   }
-  session.Quit();
-  platform::SetDeviceBackend(previousDevice);
+  const std::string renderer = window->video().rendererName();
+  window.reset();
   if (!work.empty()) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::vector<double> sorted = work;
@@ -380,8 +405,8 @@ int RunWindow(const Options& options) {
     std::fprintf(stderr,
                  "window: %zu frames in %.1f s (%.1f fps), %s renderer; frame work %.2f ms mean (game %.2f, drawing "
                  "%.2f [ground %.2f, solids %.2f, interface %.2f], presenting %.2f), %.2f ms at the 99th percentile\n",
-                 work.size(), seconds, n / seconds, video->rendererName().c_str(), sum / n, stepTotal / n,
-                 drawTotal / n, groundTotal / n, solidsTotal / n, interfaceTotal / n, presentTotal / n,
+                 work.size(), seconds, n / seconds, renderer.c_str(), sum / n, stepTotal / n, drawTotal / n,
+                 groundTotal / n, solidsTotal / n, interfaceTotal / n, presentTotal / n,
                  sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)]);
   }
   return 0;

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "app/lib/Options.h"
+#include "platform/Device.h"
 #include "platform/World.h"
+#include "platform/sdl/Input.h"
 #include "platform/sdl/GroundCaster.h"
 #include "platform/sdl/Mesh.h"
 #include "platform/sdl/TextCache.h"
@@ -99,6 +101,42 @@ class GameView {
   std::vector<const platform::GameObject*> sceneryWalk_;
   uint64_t frame_ = 0;
   FrameStats stats_;
+};
+
+class Session;
+
+// The game in its window, one frame at a time: window events in (presses, focus,
+// minimising, Escape for the settings, closing), one step of the game, the picture out.
+class GameWindow {
+ public:
+  // Null with `error` filled when no window opens; bad content throws as Session does.
+  static std::unique_ptr<GameWindow> Open(const Options& options, std::string& error);
+  ~GameWindow();  // gives the quit notice if the window was not closed
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // False once the window has been closed, the quit notice given.
+  bool Frame(float dt);
+
+  struct FrameTimes {
+    bool drew = false;  // false while minimised: nothing ran
+    double stepMs = 0, drawMs = 0, presentMs = 0;
+  };
+  FrameTimes times;  // of the last frame
+
+  Session& session() { return *session_; }
+  platform::sdl::Video& video() { return *video_; }
+  GameView& view() { return *view_; }
+
+ private:
+  GameWindow() = default;
+  std::unique_ptr<platform::sdl::Video> video_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<GameView> view_;
+  platform::sdl::Input input_;
+  platform::SystemDeviceBackend device_;
+  platform::DeviceBackend* previousDevice_ = nullptr;
+  bool deviceInstalled_ = false;
 };
 
 // `paddock` with no mode: opens the window and plays until it is closed (or, with

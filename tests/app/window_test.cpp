@@ -15,7 +15,10 @@
 #include "app/lib/Headless.h"
 #include "app/lib/Session.h"
 #include "app/lib/Window.h"
+#include "core/PrefKeys.h"
 #include "platform/Log.h"
+#include "platform/sdl/Input.h"
+#include "ui/UiManager.h"
 #include "platform/sdl/Video.h"
 
 using namespace paddock::app;
@@ -54,6 +57,42 @@ TEST(WindowXvfb, DrawsTheGameInARealWindowAndReadsTheFrameBack) {
   EXPECT_GT(view.stats().worldTriangles, 500u);
   EXPECT_GT(view.stats().horsesDrawn, 0);
   session.Quit();
+  platform::Debug::Quiet(false);
+}
+
+TEST(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
+  platform::Debug::Quiet(true);
+  const auto data = std::filesystem::temp_directory_path() / ("paddock-frames-" + std::to_string(::getpid()));
+  Options options;
+  options.dataDir = data.string();
+  std::string error;
+  auto window = GameWindow::Open(options, error);
+  ASSERT_TRUE(window) << error;
+  for (int f = 0; f < 60; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+  ASSERT_TRUE(paddock::UiManager::inst && paddock::UiManager::inst->Setting_pnl) << "the game scene is up";
+  EXPECT_FALSE(paddock::UiManager::inst->Setting_pnl->activeSelf());
+  platform::sdl::PushEscape();
+  ASSERT_TRUE(window->Frame(kFrameTime));
+  EXPECT_TRUE(paddock::UiManager::inst->Setting_pnl->activeSelf());
+  EXPECT_TRUE(window->times.drew);
+
+  // Minimised, nothing runs; restored, the game goes on.
+  const double before = window->session().world().time();
+  platform::sdl::PushWindowNotice(window->video(), platform::sdl::WindowNotice::Minimised);
+  ASSERT_TRUE(window->Frame(kFrameTime));
+  EXPECT_FALSE(window->times.drew);
+  EXPECT_EQ(window->session().world().time(), before);
+  platform::sdl::PushWindowNotice(window->video(), platform::sdl::WindowNotice::Restored);
+  ASSERT_TRUE(window->Frame(kFrameTime));
+  EXPECT_GT(window->session().world().time(), before);
+
+  EXPECT_FALSE(window->session().prefs().HasKey(paddock::keys::kOffLineGameEarnig));
+  platform::sdl::PushQuit();
+  EXPECT_FALSE(window->Frame(kFrameTime));
+  EXPECT_TRUE(window->session().prefs().HasKey(paddock::keys::kOffLineGameEarnig)) << "the quit time stamp";
+  window.reset();
+  std::filesystem::remove_all(data);
   platform::Debug::Quiet(false);
 }
 
