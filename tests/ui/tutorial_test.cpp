@@ -184,6 +184,29 @@ TEST_F(TutorialTest, ScriptedPlayerGoesFromStageZeroToTen) {
   EXPECT_FALSE(ui().Hand->activeSelf());
 }
 
+// A player who left in stage 4 comes back to no hand; the box that gives a part brings it
+// back on the mega-horse panel's continue control, and in stage 4 the pointer follows the
+// gift box alone, settings or not.
+TEST_F(TutorialTest, ARestartInStageFourWaitsForTheBoxToShowTheHand) {
+  keys::PrivacyAccepted() = "Yes";
+  GameManager::GameTutorial() = 4;
+  GameManager::GiftBoxCounter() = 1;
+  StartGame();
+  EXPECT_FALSE(hand().activeSelf());
+  ASSERT_NO_FATAL_FAILURE(Press(ui().GiftBox_Btn));
+  ASSERT_TRUE(ui().GiftBox_Pnl->activeSelf());
+  EXPECT_FALSE(hand().activeSelf()) << "showing the gift box is the rise out of stage 3 only";
+  ASSERT_NO_FATAL_FAILURE(Press(gift().Opan_btn));
+  ExpectHand(5, gift().megaHores_Pnl->Con_btn, 0.0f, true);
+
+  GameManager::GameTutorial() = 4;
+  ui().MegaHores_Pnl->SetActive(false);
+  ui().GiftBox_Pnl->SetActive(true);
+  ui().Setting_pnl->SetActive(true);
+  Run(kFrame);
+  EXPECT_TRUE(PointerShown());
+}
+
 // The pointer rules that follow the panels, each at its stage.
 TEST_F(TutorialTest, PointerHidesBehindThePanelsOfItsStage) {
   StartGame();
