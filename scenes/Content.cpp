@@ -112,6 +112,12 @@ Json ParseDocument(std::string_view text, std::string_view file) {
       if (auto colon = reason.find(": ", at); colon != std::string_view::npos) reason = reason.substr(colon + 2);
     }
     Fail(file, "", fmt::format("line {}, column {}: malformed JSON: {}", line, column, Printable(reason)));
+  } catch (const Json::exception& e) {
+    // A number past a double's range (1e309) is refused by the library after the text is read:
+    // not a parse_error, and without a position.
+    std::string_view reason = e.what();
+    if (auto close = reason.find("] "); close != std::string_view::npos) reason = reason.substr(close + 2);
+    Fail(file, "", fmt::format("malformed JSON: {}", Printable(reason)));
   }
 }
 

@@ -98,6 +98,23 @@ class LogToString {
 
 }  // namespace
 
+std::optional<PrefValue> ParsePrefsValue(const std::string& kindFlag, const std::string& text, std::string& problem) {
+  if (kindFlag == "--int") {
+    int32_t i;
+    if (ParseInt(text, i)) return i;
+    problem = "\"" + text + "\" is not a 32-bit whole number (-2147483648 to 2147483647)";
+  } else if (kindFlag == "--float") {
+    float f;
+    if (ParseFloat(text, f)) return f;
+    problem = "\"" + text + "\" is not a finite 32-bit number (write it with a \".\", as 1.5)";
+  } else if (kindFlag == "--string") {
+    return text;
+  } else {
+    problem = "the kind of a value is --int, --float or --string, not \"" + kindFlag + "\"";
+  }
+  return std::nullopt;
+}
+
 int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDir, std::string& out,
                  std::string& err) {
   const Command cmd = Split(args);
@@ -132,24 +149,14 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
 
   PrefValue newValue;
   if (verb == "set") {
-    const std::string& text = cmd.words[2];
-    if (cmd.Has("--int")) {
-      int32_t i;
-      if (!ParseInt(text, i)) {
-        err += "prefs set: \"" + text + "\" is not a 32-bit whole number (-2147483648 to 2147483647)\n";
-        return 2;
-      }
-      newValue = i;
-    } else if (cmd.Has("--float")) {
-      float f;
-      if (!ParseFloat(text, f)) {
-        err += "prefs set: \"" + text + "\" is not a finite 32-bit number (write it with a \".\", as 1.5)\n";
-        return 2;
-      }
-      newValue = f;
-    } else {
-      newValue = text;
+    std::string problem;
+    const char* flag = cmd.Has("--int") ? "--int" : cmd.Has("--float") ? "--float" : "--string";
+    auto parsed = ParsePrefsValue(flag, cmd.words[2], problem);
+    if (!parsed) {
+      err += "prefs set: " + problem + "\n";
+      return 2;
     }
+    newValue = std::move(*parsed);
   }
 
   const std::string path = SqlitePrefStore::PathIn(dataDir);

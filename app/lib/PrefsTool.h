@@ -5,10 +5,12 @@
 //   reset --yes                       deletes every saved value
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/lib/Options.h"
+#include "platform/Prefs.h"
 
 namespace paddock::app {
 
@@ -17,6 +19,11 @@ namespace paddock::app {
 // 2 bad arguments.
 int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDir, std::string& out,
                  std::string& err);
+
+// The VALUE of `prefs set`, read as `kindFlag` ("--int", "--float" or "--string") says;
+// nothing, with the message for the user in `problem`, when the text is not such a value.
+std::optional<platform::PrefValue> ParsePrefsValue(const std::string& kindFlag, const std::string& text,
+                                                   std::string& problem);
 
 // The command line's entry: prints to stdout and stderr.
 int RunPrefs(const Options& options);

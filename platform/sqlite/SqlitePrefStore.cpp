@@ -89,6 +89,13 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
 
   std::string problem;
   OpenResult result = OpenFile(problem);
+  if (result == OpenResult::Unreadable && existed) {
+    // A read error of the moment (the storage busy or failing once) must not cost the player
+    // the save: it is read once more before it counts as unreadable.
+    entries_.clear();
+    problem.clear();
+    result = OpenFile(problem);
+  }
   if (result == OpenResult::Ok) {
     openState_ = existed ? OpenState::Opened : OpenState::Created;
   } else if (result == OpenResult::Unreadable && existed) {

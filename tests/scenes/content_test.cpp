@@ -165,6 +165,8 @@ TEST(ContentLoader, RefusesBadGameContent) {
   const std::vector<Edit> edits = {
       // Text and structure.
       {R"("RatingValues_": [0.1,)", R"("RatingValues_": [0.1,,)", "game.json: line 3, column 25: malformed JSON"},
+      {R"("RatingValues_": [0.1,)", R"("RatingValues_": [1e309,)",
+       "game.json: malformed JSON: number overflow parsing '1e309'"},
       {R"("MapName": "Track 2",)", R"("MapName": "Track 2", "MapName": "Again",)",
        R"(game.json: tracks[1]: field "MapName" appears twice)"},
       {R"("loading": {"progressBarMax": 100})", R"("loading": [100])",
@@ -305,6 +307,7 @@ TEST(ContentLoader, RefusesBadGameContent) {
 TEST(ContentLoader, RefusesBadSettings) {
   const std::vector<Edit> edits = {
       {R"("fillRate": 0.9,)", R"("fillRate": 0.9)", "settings.json: line 6, column 18: malformed JSON"},
+      {R"("fillRate": 0.9,)", R"("fillRate": -1e400,)", "settings.json: malformed JSON: number overflow parsing '-1e400'"},
       {R"("BannerID": "ca-app-pub-3940256099942544/6300978111",)", "", "settings.json: BannerID: missing field"},
       {R"("BannerID": "ca-app-pub-3940256099942544/6300978111")", R"("BannerID": 6300978111)",
        "settings.json: BannerID: expected a text, got the whole number 6300978111"},
