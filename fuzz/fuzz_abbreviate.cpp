@@ -16,10 +16,17 @@ namespace {
 bool ReadScaled(const std::string& text, double& value, double& scale) {
   if (text.size() < 2) return false;
   switch (text.back()) {
-    case 'K': scale = 1e3; break;
-    case 'M': scale = 1e6; break;
-    case 'B': scale = 1e9; break;
-    default: return false;
+    case 'K':
+      scale = 1e3;
+      break;
+    case 'M':
+      scale = 1e6;
+      break;
+    case 'B':
+      scale = 1e9;
+      break;
+    default:
+      return false;
   }
   const std::string number = text.substr(0, text.size() - 1);
   const size_t dot = number.find('.');

@@ -60,9 +60,7 @@ int Sync(sqlite3_file* f, int flags) {
 int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Of(f)->real->pMethods->xFileSize(Of(f)->real, size); }
 int Lock(sqlite3_file* f, int level) { return Of(f)->real->pMethods->xLock(Of(f)->real, level); }
 int Unlock(sqlite3_file* f, int level) { return Of(f)->real->pMethods->xUnlock(Of(f)->real, level); }
-int CheckReservedLock(sqlite3_file* f, int* out) {
-  return Of(f)->real->pMethods->xCheckReservedLock(Of(f)->real, out);
-}
+int CheckReservedLock(sqlite3_file* f, int* out) { return Of(f)->real->pMethods->xCheckReservedLock(Of(f)->real, out); }
 int FileControl(sqlite3_file* f, int op, void* arg) {
   return Of(f)->real->pMethods->xFileControl(Of(f)->real, op, arg);
 }
@@ -83,9 +81,25 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 at, void* p) { return Of(f)->real->pM
 
 // Memory-mapped reads would go around xRead; the store does not turn them on.
 const sqlite3_io_methods kMethods = {
-    3,        Close,     Read,   Write,    Truncate,   Sync,     FileSize, Lock,    Unlock,
-    CheckReservedLock, FileControl, SectorSize, DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier, ShmUnmap,
-    Fetch,    Unfetch,
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
 };
 
 // --- the VFS: opening wraps the file, everything else is the real VFS's
@@ -181,10 +195,14 @@ int FaultVfs::Check(Op op, bool database, bool journal) {
     ++injected_;
     if (r.error == Error::Full) return SQLITE_FULL;
     switch (op) {
-      case Op::Read: return SQLITE_IOERR_READ;
-      case Op::Write: return SQLITE_IOERR_WRITE;
-      case Op::Sync: return SQLITE_IOERR_FSYNC;
-      case Op::Truncate: return SQLITE_IOERR_TRUNCATE;
+      case Op::Read:
+        return SQLITE_IOERR_READ;
+      case Op::Write:
+        return SQLITE_IOERR_WRITE;
+      case Op::Sync:
+        return SQLITE_IOERR_FSYNC;
+      case Op::Truncate:
+        return SQLITE_IOERR_TRUNCATE;
     }
   }
   return 0;

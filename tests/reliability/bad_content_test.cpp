@@ -3,7 +3,6 @@
 // loader's own table (tests/scenes/content_test.cpp) covers each field; this checks that the
 // refusal reaches the command line whole, whatever the kind of damage.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -19,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Damage {
-  const char* file;     // game.json or settings.json
-  std::string find;     // replaced by `replace`; empty: the file is removed
+  const char* file;  // game.json or settings.json
+  std::string find;  // replaced by `replace`; empty: the file is removed
   std::string replace;
   std::string message;  // what stderr must hold
 };
@@ -31,8 +30,9 @@ TEST(BadContent, TheProgramRefusesItWithExitCodeTwoAndSaysWhere) {
       {"game.json", "", "", "game.json"},
       {"settings.json", "", "", "settings.json"},
       {"game.json", "\"MapTargetLevelList\": [5,", "\"MapTargetLevelList\": [5,,", "game.json: line 2"},
-      {"game.json", "\"MapTargetLevelList\": [5, 10, 15, 20, 30, 40, 50, 60, 75, 90, 110, 130, 150, 175, 200, 250, 300],",
-       "", "game.json: MapTargetLevelList: missing field"},
+      {"game.json",
+       "\"MapTargetLevelList\": [5, 10, 15, 20, 30, 40, 50, 60, 75, 90, 110, 130, 150, 175, 200, 250, 300],", "",
+       "game.json: MapTargetLevelList: missing field"},
       {"game.json", "\"StartingHoresEarning\": 1,", "\"StartingHoresEarning\": \"1\",",
        "game.json: tracks[0].StartingHoresEarning: expected a whole number"},
       {"game.json", "\"StartingHoresEarning\": 1,", "\"StartingHoresEarning\": 1e309,",

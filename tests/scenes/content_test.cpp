@@ -307,7 +307,8 @@ TEST(ContentLoader, RefusesBadGameContent) {
 TEST(ContentLoader, RefusesBadSettings) {
   const std::vector<Edit> edits = {
       {R"("fillRate": 0.9,)", R"("fillRate": 0.9)", "settings.json: line 6, column 18: malformed JSON"},
-      {R"("fillRate": 0.9,)", R"("fillRate": -1e400,)", "settings.json: malformed JSON: number overflow parsing '-1e400'"},
+      {R"("fillRate": 0.9,)", R"("fillRate": -1e400,)",
+       "settings.json: malformed JSON: number overflow parsing '-1e400'"},
       {R"("BannerID": "ca-app-pub-3940256099942544/6300978111",)", "", "settings.json: BannerID: missing field"},
       {R"("BannerID": "ca-app-pub-3940256099942544/6300978111")", R"("BannerID": 6300978111)",
        "settings.json: BannerID: expected a text, got the whole number 6300978111"},
