@@ -281,9 +281,14 @@ pid_t StartGame(const std::string& dataDir, const std::string& journal, const st
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  for (auto& e : env) environment.push_back(e);
+  // An entry of `env` replaces the inherited one of its name: the child reads the first.
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> environment = env;
+  for (char** e = environ; *e; ++e) {
+    bool replaced = false;
+    for (auto& mine : env) replaced = replaced || nameOf(mine) == nameOf(*e);
+    if (!replaced) environment.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
