@@ -110,6 +110,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   Vector3 wp = transform.position();
   Quaternion wr = transform.rotation();
   Vector3 ws = transform.lossyScale();
+  ++world_->structureVersion_;
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), this));
@@ -134,6 +135,7 @@ int GameObject::GetSiblingIndex() const {
 
 void GameObject::SetSiblingIndex(int index) {
   if (!parent_) return;
+  ++world_->structureVersion_;
   auto& sib = parent_->children_;
   sib.erase(sib.begin() + GetSiblingIndex());
   index = std::clamp(index, 0, static_cast<int>(sib.size()));
@@ -171,6 +173,7 @@ void GameObject::RefreshActive(bool parentActive) {
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
+  ++world_->structureVersion_;
   components_.push_back(std::move(c));
   world_->RegisterComponent(raw);
   if (activeInHierarchy_) {

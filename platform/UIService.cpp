@@ -248,12 +248,64 @@ void UIService::LayoutTree(GameObject& obj, const Rect& parentRect) {
   for (size_t i = 0; i < obj.children().size(); ++i) LayoutTree(*obj.children()[i], own);
 }
 
-void UIService::Layout() {
-  for (Canvas* c : SortedRoots()) {
-    c->SyncRoot();
-    Rect r = c->canvasRect();
+void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
+  layoutOrder_.clear();
+  for (Canvas* c : roots) {
+    const int at = static_cast<int>(layoutOrder_.size());
+    layoutOrder_.push_back({c->gameObject(), nullptr, c, -1});
     GameObject& root = *c->gameObject();
-    for (size_t i = 0; i < root.children().size(); ++i) LayoutTree(*root.children()[i], r);
+    for (size_t i = 0; i < root.children().size(); ++i) AppendLayout(*root.children()[i], at);
+  }
+  layoutRects_.assign(layoutOrder_.size(), Rect{});
+  layoutRoots_ = roots;
+  layoutVersion_ = world_.structureVersion();
+  layoutBuilt_ = true;
+}
+
+void UIService::AppendLayout(GameObject& obj, int parent) {
+  const int at = static_cast<int>(layoutOrder_.size());
+  layoutOrder_.push_back({&obj, &PartsOf(obj), nullptr, parent});
+  for (size_t i = 0; i < obj.children().size(); ++i) AppendLayout(*obj.children()[i], at);
+}
+
+void UIService::Layout() {
+  std::vector<Canvas*> roots = SortedRoots();
+  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_) BuildLayoutOrder(roots);
+  // The same steps, in the same order, as a recursive walk from each root canvas.
+  for (size_t i = 0; i < layoutOrder_.size(); ++i) {
+    if (layoutVersion_ != world_.structureVersion()) {
+      // Nothing in a layout step edits the tree; should one ever, finish by the tree itself.
+      layoutBuilt_ = false;
+      for (size_t r = 0; r < roots.size(); ++r) {
+        Canvas* c = roots[r];
+        c->SyncRoot();
+        Rect cr = c->canvasRect();
+        GameObject& root = *c->gameObject();
+        for (size_t k = 0; k < root.children().size(); ++k) LayoutTree(*root.children()[k], cr);
+      }
+      return;
+    }
+    const LayoutEntry& e = layoutOrder_[i];
+    if (e.root) {
+      e.root->SyncRoot();
+      layoutRects_[i] = e.root->canvasRect();
+      continue;
+    }
+    const Parts& parts = *e.parts;
+    const Rect& parentRect = layoutRects_[static_cast<size_t>(e.parent)];
+    Rect own;
+    if (parts.rect) {
+      parts.rect->SyncLocal(parentRect);
+      own = parts.rect->RectIn(parentRect);
+    } else {
+      Vector3 lp = e.obj->transform.localPosition();
+      own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
+    }
+    layoutRects_[i] = own;
+    for (Slider* sl : parts.sliders) sl->UpdateVisuals();
+    for (Scrollbar* b : parts.scrollbars) b->UpdateVisuals();
+    for (ScrollRect* sr : parts.scrollRects)
+      if (sr->isActiveAndEnabled()) sr->Sync();
   }
 }
 

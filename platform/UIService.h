@@ -115,6 +115,17 @@ class UIService : public EngineService {
   const Parts& PartsOf(const GameObject& obj);
   std::vector<Canvas*> SortedRoots() const;
   void LayoutTree(GameObject& obj, const Rect& parentRect);
+  // The layout walk laid flat: rebuilt when the tree or the set of root canvases changes,
+  // so that a frame with an unchanged interface walks an array instead of the tree and
+  // looks no object up.
+  struct LayoutEntry {
+    GameObject* obj = nullptr;
+    const Parts* parts = nullptr;
+    Canvas* root = nullptr;  // set on a root canvas's entry, which places the canvas
+    int parent = -1;         // entry whose rect this one lays out in
+  };
+  void BuildLayoutOrder(const std::vector<Canvas*>& roots);
+  void AppendLayout(GameObject& obj, int parent);
   void Walk(GameObject& obj, const Canvas& canvas, WalkState st, const std::function<void(const UIDrawable&)>& fn);
   Selectable* NearestSelectable(GameObject* obj);
   ScrollRect* NearestScrollRect(GameObject* obj);
@@ -127,6 +138,11 @@ class UIService : public EngineService {
   std::vector<Canvas*> canvases_;
   Press press_;
   std::unordered_map<const GameObject*, Parts> parts_;
+  std::vector<LayoutEntry> layoutOrder_;
+  std::vector<Rect> layoutRects_;  // per entry, filled during a pass
+  std::vector<Canvas*> layoutRoots_;
+  uint64_t layoutVersion_ = 0;
+  bool layoutBuilt_ = false;
   // Filled during one walk: check marks of toggles that are off, graphics of widgets that
   // are not interactable.
   std::vector<const Graphic*> hidden_, dimmed_;

@@ -39,6 +39,7 @@ World* World::CurrentOrNull() { return gCurrent; }
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
   auto obj = std::make_unique<GameObject>(this, std::move(name));
   GameObject* raw = obj.get();
+  ++structureVersion_;
   raw->worldIndex_ = objects_.size();
   objects_.push_back(std::move(obj));
   if (parent) {
@@ -84,6 +85,7 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
     cc->gameObject_ = copy;
     map.Add(c.get(), cc.get());
     Component* raw = cc.get();
+    ++structureVersion_;
     copy->components_.push_back(std::move(cc));
     RegisterComponent(raw);
   }
@@ -154,6 +156,7 @@ void World::DestroyNow(GameObject* obj) {
 }
 
 void World::RemoveObject(GameObject* obj) {
+  ++structureVersion_;
   for (EngineService* s : serviceOrder_) s->OnObjectDestroyed(*obj);
   removedThisBatch_.insert(obj);
   for (auto& c : obj->components_) {
@@ -319,6 +322,7 @@ void World::EndOfFrame() {
       ++removedComponents_;
       for (auto& q : startQueue_)
         if (q == c) q = nullptr;
+      ++structureVersion_;
       auto& list = owner->components_;
       list.erase(std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }));
     }

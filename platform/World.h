@@ -126,6 +126,9 @@ class World {
   float fixedDeltaTime() const { return config_.fixedDeltaTime; }
   uint64_t frameCount() const { return frameCount_; }
   uint64_t fixedStepCount() const { return fixedStepCount_; }
+  // Moves on whenever an object is made or removed, changes parent or sibling place, or
+  // gains or loses a component: services that cache a walk of the tree rebuild it then.
+  uint64_t structureVersion() const { return structureVersion_; }
 
   Rng& random() { return rng_; }
   Scheduler& scheduler() { return scheduler_; }
@@ -178,6 +181,7 @@ class World {
   float deltaTime_ = 0;
   uint64_t frameCount_ = 0;
   uint64_t fixedStepCount_ = 0;
+  uint64_t structureVersion_ = 0;
   bool inFixedStep_ = false;
   bool quit_ = false;
 };
