@@ -121,6 +121,9 @@ void Painter::RoundRect(const Frame& f, float x0, float y0, float x1, float y1, 
 }
 
 void Painter::Ellipse(const Frame& f, float cx, float cy, float rx, float ry, Color color, int segments) {
+  // No more corners than the size on screen can show: small dots need few.
+  const float px = std::max(rx * f.width(), ry * f.height());
+  segments = std::clamp(static_cast<int>(px / 2), 6, segments);
   scratch_.clear();
   for (int i = 0; i < segments; ++i) {
     float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;

@@ -138,10 +138,13 @@ void UiRenderer::DrawText(const UIDrawable& d, const Text& text, const Frame& fr
   SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
   float x = ha == HAlign::Left ? left : ha == HAlign::Right ? left + w - tw : left + (w - tw) * 0.5f;
   float y = va == VAlign::Upper ? top : va == VAlign::Lower ? top + h - th : top + (h - th) * 0.5f;
-  // A soft drop shadow keeps labels readable over the turf and the sky.
-  const float off = std::max(1.0f, std::round(layout.pixelSize / 18.0f));
-  painter_.Texture(tex, x + off, y + off, static_cast<float>(tw), static_cast<float>(th),
-                   {0, 0, 0, d.color.a * 0.45f});
+  // A soft drop shadow keeps big labels readable over the turf and the sky; small ones sit
+  // on bars and buttons, and a second blended copy of each would cost more than it shows.
+  if (layout.pixelSize >= 22) {
+    const float off = std::max(1.0f, std::round(layout.pixelSize / 18.0f));
+    painter_.Texture(tex, x + off, y + off, static_cast<float>(tw), static_cast<float>(th),
+                     {0, 0, 0, d.color.a * 0.45f});
+  }
   painter_.Texture(tex, x, y, static_cast<float>(tw), static_cast<float>(th), d.color);
 }
 
