@@ -62,6 +62,7 @@ class GameView {
 
   const FrameStats& stats() const { return stats_; }
   platform::sdl::WorldRenderer& worldRenderer() { return world_; }
+  platform::sdl::UiRenderer& interfaceRenderer() { return ui_; }
 
  private:
   struct TrackScenery {

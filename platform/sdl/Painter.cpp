@@ -32,7 +32,7 @@ void Painter::ClearClip() { SDL_RenderSetClipRect(renderer_, nullptr); }
 
 void Painter::FillScreenRect(float left, float top, float width, float height, Color color) {
   if (color.a <= 0.002f || width <= 0 || height <= 0) return;
-  SDL_Color c = ToSdl(color);
+  SDL_Color c = ToSdl(Final(color));
   Blend(color);
   SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
   // Whole pixels, so that two abutting rectangles neither overlap nor leave a seam.
@@ -45,7 +45,7 @@ void Painter::FillScreenRect(float left, float top, float width, float height, C
 
 void Painter::FillTriangles(const std::vector<Vector2>& points, Color color) {
   if (color.a <= 0.002f || points.size() < 3) return;
-  SDL_Color c = ToSdl(color);
+  SDL_Color c = ToSdl(Final(color));
   std::vector<SDL_Vertex> verts;
   verts.reserve(points.size());
   for (Vector2 p : points) verts.push_back({{p.x, p.y}, c, {0, 0}});
@@ -164,7 +164,7 @@ void Painter::Outline(const Frame& f, float thickness, Color color) {
 
 void Painter::Texture(SDL_Texture* texture, float left, float top, float width, float height, Color color) {
   if (!texture || color.a <= 0.002f) return;
-  SDL_Color c = ToSdl(color);
+  SDL_Color c = ToSdl(Final(color));
   SDL_SetTextureColorMod(texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(texture, c.a);
   SDL_FRect dst{std::round(left), std::round(top), width, height};

@@ -41,6 +41,10 @@ class Painter {
   explicit Painter(SDL_Renderer* renderer) : renderer_(renderer) {}
   SDL_Renderer* renderer() const { return renderer_; }
 
+  // Scales the red, green and blue of everything painted, after the pictures have worked out
+  // their shades: what lies under a veil is painted this much darker.
+  float brightness = 1;
+
   // Clipping in screen pixels (y down); ClearClip removes it.
   void SetClip(float left, float top, float width, float height);
   void ClearClip();
@@ -66,6 +70,7 @@ class Painter {
 
  private:
   void Blend(Color color);
+  Color Final(Color c) const { return brightness == 1 ? c : Color{c.r * brightness, c.g * brightness, c.b * brightness, c.a}; }
   std::vector<Vector2> scratch_;
   SDL_Renderer* renderer_;
 };

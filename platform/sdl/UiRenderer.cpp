@@ -54,7 +54,7 @@ void UiRenderer::Collect(World& world, int width, int height) {
   float below = 1;
   for (size_t i = items_.size(); i-- > 0;) {
     Item& it = items_[i];
-    it.veil = IsVeil(it.d);
+    it.veil = foldVeils && IsVeil(it.d);
     it.brightness = below;
     if (it.veil) below *= 1 - it.d.color.a;
   }
@@ -66,8 +66,8 @@ void UiRenderer::DrawCollected() {
   const int height = height_;
   for (const Item& it : items_) {
     if (it.veil) continue;
-    UIDrawable d = it.d;
-    d.color = {d.color.r * it.brightness, d.color.g * it.brightness, d.color.b * it.brightness, d.color.a};
+    const UIDrawable& d = it.d;
+    painter_.brightness = it.brightness;
     // Corners: lower-left, upper-left, upper-right, lower-right, y up; the screen runs y down.
     Vector2 ll{d.corners[0].x, height - d.corners[0].y};
     Vector2 ul{d.corners[1].x, height - d.corners[1].y};
@@ -75,7 +75,7 @@ void UiRenderer::DrawCollected() {
     Frame frame{ll, lr - ll, ul - ll};
     ApplyClip(d);
     if (d.particles) {
-      DrawParticles(d, *d.particles, it.brightness);
+      DrawParticles(d, *d.particles);
     } else if (auto* text = dynamic_cast<const Text*>(d.graphic)) {
       DrawText(d, *text, frame);
     } else if (auto* image = dynamic_cast<const Image*>(d.graphic)) {
@@ -86,6 +86,7 @@ void UiRenderer::DrawCollected() {
     ++drawn_;
   }
   painter_.ClearClip();
+  painter_.brightness = 1;
 }
 
 void UiRenderer::ApplyClip(const UIDrawable& d) {
@@ -148,7 +149,7 @@ void UiRenderer::DrawText(const UIDrawable& d, const Text& text, const Frame& fr
   painter_.Texture(tex, x, y, static_cast<float>(tw), static_cast<float>(th), d.color);
 }
 
-void UiRenderer::DrawParticles(const UIDrawable& d, const ParticleSystem& ps, float brightness) {
+void UiRenderer::DrawParticles(const UIDrawable& d, const ParticleSystem& ps) {
   if (ps.particles().empty() || !d.transform) return;
   const float scale = std::max(0.01f, std::fabs(d.transform->lossyScale().x));
   for (const Particle& p : ps.particles()) {
@@ -160,7 +161,7 @@ void UiRenderer::DrawParticles(const UIDrawable& d, const ParticleSystem& ps, fl
     const float r = std::max(1.5f, ps.size * scale * (0.4f + 0.6f * life));
     const float w = r * 0.35f;
     Color col = ps.color;
-    col = {col.r * brightness, col.g * brightness, col.b * brightness, col.a * d.color.a};
+    col.a *= d.color.a;
     painter_.FillTriangles({{c.x - r, c.y}, {c.x, c.y - w}, {c.x + r, c.y}, {c.x - r, c.y}, {c.x + r, c.y},
                             {c.x, c.y + w}, {c.x, c.y - r}, {c.x + w, c.y}, {c.x, c.y + r}, {c.x, c.y - r},
                             {c.x, c.y + r}, {c.x - w, c.y}},

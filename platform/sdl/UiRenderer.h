@@ -30,6 +30,9 @@ class UiRenderer {
  public:
   UiRenderer(SDL_Renderer* renderer, TextCache& text) : painter_(renderer), text_(text) {}
 
+  // Off only to measure what folding saves, and to check it changes nothing.
+  bool foldVeils = true;
+
   // Draws every canvas of the world onto an output of `width` x `height` pixels.
   void Draw(World& world, int width, int height) {
     Collect(world, width, height);
@@ -46,7 +49,7 @@ class UiRenderer {
  private:
   void DrawImage(const UIDrawable& d, const Image& image, const Frame& frame);
   void DrawText(const UIDrawable& d, const Text& text, const Frame& frame);
-  void DrawParticles(const UIDrawable& d, const ParticleSystem& ps, float brightness);
+  void DrawParticles(const UIDrawable& d, const ParticleSystem& ps);
   void ApplyClip(const UIDrawable& d);
   bool IsVeil(const UIDrawable& d) const;
 

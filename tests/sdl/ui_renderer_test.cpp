@@ -108,6 +108,27 @@ TEST_F(UiRendererTest, AVeilDarkensWhatIsUnderItAndNothingAbove) {
   EXPECT_FLOAT_EQ(ui->worldBrightness(), 0.25f) << "the world under both veils";
 }
 
+TEST_F(UiRendererTest, FoldingAVeilGivesThePictureBlendingWould) {
+  ImageBox(canvas, "Back", {0, 0}, {1080, 1920}, {0.2f, 0.6f, 0.9f});
+  Image* button = ImageBox(canvas, "Button", {-150, 300}, {500, 260}, {0.98f, 0.65f, 0.12f});
+  button->sprite = Sprite::Named("button");
+  GameObject* label = Box(canvas, "Label", {0, -300}, {800, 200});
+  label->AddComponent<Text>()->text = "Welcome back";
+  Image* veil = ImageBox(canvas, "Veil", {0, 0}, {1080, 1920}, {0, 0, 0, 0.55f});
+  Image* panel = ImageBox(veil->gameObject(), "Body", {0, 0}, {600, 500}, {0.13f, 0.16f, 0.24f});
+  panel->sprite = Sprite::Named("panel");
+  const Picture folded = Draw();
+  ui->foldVeils = false;
+  const Picture blended = Draw();
+  int worst = 0;
+  for (size_t i = 0; i < folded.pixels.size(); ++i)
+    for (int shift : {0, 8, 16}) {
+      const int a = (folded.pixels[i] >> shift) & 0xff, b = (blended.pixels[i] >> shift) & 0xff;
+      worst = std::max(worst, std::abs(a - b));
+    }
+  EXPECT_LE(worst, 2) << "only rounding may differ";
+}
+
 TEST_F(UiRendererTest, FilledImagesShowOnlyTheirShareFromTheLeft) {
   Image* bar = ImageBox(canvas, "Bar", {0, 0}, {800, 100}, {1, 1, 0});
   bar->type = Image::Type::Filled;
