@@ -15,6 +15,17 @@ bool WantsSoftware(const WindowOptions& options) {
   return driver && std::strcmp(driver, "software") == 0;
 }
 
+bool IsSoftwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!getString) return false;
+  const char* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+  if (!name) return false;
+  return std::strstr(name, "llvmpipe") || std::strstr(name, "softpipe") || std::strstr(name, "Software Rasterizer");
+}
+
 }  // namespace
 
 std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::string& error) {
@@ -54,8 +65,16 @@ std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::stri
                                       SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
     v->vsync_ = v->renderer_ && options.vsync;
   }
+  // A "hardware" renderer that OpenGL runs on the processor (llvmpipe on a virtual display)
+  // draws no faster than ours and presents ten times slower: take the software one.
+  if (v->renderer_ && IsSoftwareOpenGl(v->renderer_)) {
+    SDL_DestroyRenderer(v->renderer_);
+    v->renderer_ = nullptr;
+  }
   if (!v->renderer_) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Queuing draws buys nothing in software and would hide where a frame's time goes.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "0");
     v->renderer_ = SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_SOFTWARE);
     v->software_ = true;
     v->vsync_ = false;
@@ -117,6 +136,10 @@ bool Video::RefreshSize() {
   width_ = w;
   height_ = h;
   return changed;
+}
+
+void Video::SetSize(int width, int height) {
+  if (window_) SDL_SetWindowSize(window_, width, height);
 }
 
 void Video::Present() {

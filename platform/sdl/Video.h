@@ -63,6 +63,9 @@ class Video {
 
   // Re-reads the output size; true when it changed (the window was resized).
   bool RefreshSize();
+  // Asks for a new window size, as a player dragging its corner would; the resize arrives as
+  // a window event.
+  void SetSize(int width, int height);
   void Present();
   // Keeps the screen saver away while the game asks to stay awake.
   void KeepAwake(bool on);

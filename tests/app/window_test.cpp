@@ -87,6 +87,13 @@ TEST(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
   ASSERT_TRUE(window->Frame(kFrameTime));
   EXPECT_GT(window->session().world().time(), before);
 
+  // Dragging the window's corner: the world's screen follows, and the picture fills it.
+  window->video().SetSize(400, 720);
+  for (int f = 0; f < 10; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+  EXPECT_EQ(window->session().world().screenWidth(), window->video().width());
+  EXPECT_EQ(window->session().world().screenHeight(), window->video().height());
+  EXPECT_EQ(window->video().height(), 720);
+
   EXPECT_FALSE(window->session().prefs().HasKey(paddock::keys::kOffLineGameEarnig));
   platform::sdl::PushQuit();
   EXPECT_FALSE(window->Frame(kFrameTime));
