@@ -15,7 +15,12 @@
 #include "app/lib/Headless.h"
 #include "app/lib/Session.h"
 #include "app/lib/Window.h"
+#include "core/GameManager.h"
 #include "core/PrefKeys.h"
+#include "platform/Camera.h"
+#include "platform/UI.h"
+#include "race/HoresController.h"
+#include "tracks/MapManagment.h"
 #include "platform/Log.h"
 #include "platform/sdl/Input.h"
 #include "ui/UiManager.h"
@@ -98,6 +103,77 @@ TEST(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
   platform::sdl::PushQuit();
   EXPECT_FALSE(window->Frame(kFrameTime));
   EXPECT_TRUE(window->session().prefs().HasKey(paddock::keys::kOffLineGameEarnig)) << "the quit time stamp";
+  window.reset();
+  std::filesystem::remove_all(data);
+  platform::Debug::Quiet(false);
+}
+
+TEST(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
+  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
+  platform::Debug::Quiet(true);
+  const auto data = std::filesystem::temp_directory_path() / ("paddock-clicks-" + std::to_string(::getpid()));
+  Options options;
+  options.dataDir = data.string();
+  std::string error;
+  auto window = GameWindow::Open(options, error);
+  ASSERT_TRUE(window) << error;
+  for (int f = 0; f < 60; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+  platform::World& world = window->session().world();
+  // The privacy notice stands over everything on a first start: accept it with the mouse.
+  auto clickAt = [&](platform::Vector2 screen) {
+    // Screen pixels, origin bottom left, to window points, origin top left.
+    const int x = static_cast<int>(screen.x / window->video().pointScaleX());
+    const int y = static_cast<int>((window->video().height() - screen.y) / window->video().pointScaleY());
+    platform::sdl::PushMouse(x, y, true);
+    ASSERT_TRUE(window->Frame(kFrameTime));
+    platform::sdl::PushMouse(x, y, false);
+    ASSERT_TRUE(window->Frame(kFrameTime));
+  };
+  auto centreOf = [&](const char* name) {
+    platform::GameObject* obj = world.Find(name);
+    EXPECT_TRUE(obj) << name;
+    return obj ? obj->GetComponent<platform::RectTransform>()->ScreenRect().center() : platform::Vector2{};
+  };
+  auto& ui = world.Service<platform::UIService>();
+  for (const char* name : {"Accept", "Close", "Ok"})
+    for (platform::GameObject* o = world.Find(name); o; o = world.Find(name)) {
+      platform::Vector2 at;
+      auto* b = o->GetComponent<platform::Button>();
+      if (!b || !ui.FindClickPoint(*b, at)) break;
+      clickAt(at);
+    }
+  const int viewBefore = paddock::keys::CameraView();
+  clickAt(centreOf("CameraButton"));
+  EXPECT_EQ(paddock::keys::CameraView(), (viewBefore + 1) % 5) << "the camera button took the click";
+  clickAt(centreOf("CameraButton"));
+  clickAt(centreOf("CameraButton"));
+  clickAt(centreOf("CameraButton"));
+  clickAt(centreOf("CameraButton"));
+  ASSERT_EQ(paddock::keys::CameraView(), viewBefore);
+
+  // A click on the course, where no widget is, reaches the world: the track is tapped and
+  // its horses sprint.
+  const auto& horses = paddock::GameManager::inst->CurrantMap->mapData.AllHoresList;
+  ASSERT_FALSE(horses.empty());
+  // A new horse starts at a sprint and slows after a few seconds; wait for that.
+  const float sprint = horses[0]->Speed;
+  for (int f = 0; f < 600 && horses[0]->Speed >= sprint; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+  const float before = horses[0]->Speed;
+  ASSERT_LT(before, sprint);
+  const platform::Camera* cam = platform::Camera::MainOf(world);
+  ASSERT_TRUE(cam);
+  // A point of the lane that no widget covers.
+  platform::Vector2 spot{-1, -1};
+  for (const platform::GameObject* w : paddock::GameManager::inst->CurrantMap->Targets) {
+    const platform::Vector3 s = cam->WorldToScreenPoint(w->transform.position());
+    if (!ui.RouteAt({s.x, s.y}).taken) {
+      spot = {s.x, s.y};
+      break;
+    }
+  }
+  ASSERT_GE(spot.x, 0) << "every waypoint is under a widget";
+  clickAt(spot);
+  EXPECT_GT(horses[0]->Speed, before) << "the tap made the horses run fast";
   window.reset();
   std::filesystem::remove_all(data);
   platform::Debug::Quiet(false);
