@@ -3,12 +3,13 @@
 // prints a ratio against something measured beside it in the same run.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <unordered_map>
 
@@ -185,53 +186,62 @@ long PeakRssKiB() {
   return 0;
 }
 
-// Measured in a fresh child process, so that the peak is this stable's and no earlier
-// benchmark's: the peak resident size after a second of play, and the heap bytes each horse
-// adds (the stable with N horses against the same game with one horse per track), against the
-// bytes per horse of the bare loop's arrays.
+// Measured in a fresh process (this program again, running only the probe below), so that
+// the peak is this stable's and no earlier benchmark's: the peak resident size after a second
+// of play, and the heap bytes each horse adds (the stable with N horses against the same game
+// with one horse per track), against the bytes per horse of the bare loop's arrays.
 struct MemoryFigures {
   double peakMiB = 0;
   double bytesPerHorse = 0;
 };
 
-MemoryFigures MeasureInChild(int horses) {
-  int fd[2];
-  if (pipe(fd) != 0) return {};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fd[0]);
+constexpr const char* kProbeVariable = "PADDOCK_MEMORY_PROBE";
+
+void BM_MemoryProbe(benchmark::State& state) {
+  const int horses = static_cast<int>(state.range(0));
+  MemoryFigures m;
+  for (auto _ : state) {
     malloc_trim(0);
     const size_t before = mallinfo2().uordblks;
-    size_t withFew = 0, withAll = 0;
+    size_t withFew = 0;
     {
       GameStable few(0);
       withFew = mallinfo2().uordblks - before;
     }
-    MemoryFigures m;
-    {
-      GameStable all(horses);
-      withAll = mallinfo2().uordblks - before;
-      all.session->RunFor(1, kFrame);
-      const int extra = all.Count() - 6;
-      m.bytesPerHorse = extra > 0 ? static_cast<double>(withAll - withFew) / extra : 0;
-    }
+    GameStable all(horses);
+    const size_t withAll = mallinfo2().uordblks - before;
+    all.session->RunFor(1, kFrame);
+    const int extra = all.Count() - 6;
+    m.bytesPerHorse = extra > 0 ? (static_cast<double>(withAll) - static_cast<double>(withFew)) / extra : 0;
     m.peakMiB = static_cast<double>(PeakRssKiB()) / 1024;
-    ssize_t wrote = write(fd[1], &m, sizeof m);
-    _exit(wrote == sizeof m ? 0 : 1);
   }
-  close(fd[1]);
+  std::ofstream(std::getenv(kProbeVariable)) << m.peakMiB << ' ' << m.bytesPerHorse << '\n';
+}
+// Registered only inside the probe's own process.
+[[maybe_unused]] const bool kProbeRegistered = [] {
+  if (std::getenv(kProbeVariable))
+    benchmark::RegisterBenchmark("BM_MemoryProbe", BM_MemoryProbe)->Arg(1000)->Arg(10000)->Iterations(1);
+  return true;
+}();
+
+MemoryFigures MeasureInFreshProcess(int horses) {
+  char file[] = "/tmp/paddock-memory-XXXXXX";
+  int fd = mkstemp(file);
+  if (fd < 0) return {};
+  close(fd);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string run = std::string(kProbeVariable) + "=" + file + " '" + self +
+                          "' --benchmark_filter='^BM_MemoryProbe/" + std::to_string(horses) + "/' > /dev/null 2>&1";
   MemoryFigures m;
-  ssize_t got = read(fd[0], &m, sizeof m);
-  close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return got == sizeof m ? m : MemoryFigures{};
+  if (std::system(run.c_str()) == 0) std::ifstream(file) >> m.peakMiB >> m.bytesPerHorse;
+  std::remove(file);
+  return m;
 }
 
 void BM_Memory(benchmark::State& state) {
   const int horses = static_cast<int>(state.range(0));
   MemoryFigures m;
-  for (auto _ : state) m = MeasureInChild(horses);
+  for (auto _ : state) m = MeasureInFreshProcess(horses);
   state.counters["peak_MiB"] = m.peakMiB;
   state.counters["bytes/horse"] = m.bytesPerHorse;
   state.counters["bare_bytes/horse"] = static_cast<double>(BareStable::kBytesPerHorse);

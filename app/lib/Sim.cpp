@@ -33,6 +33,8 @@ constexpr int kLastTutorialStage = 10;
 constexpr double kObserveSeconds = 0.1;
 // A fixed first day, so that a run does not depend on when it was started.
 constexpr const char* kDefaultStart = "1/1/2024 9:00:00 AM";
+// The line the welcome-back panel logs with the hours it pays for.
+constexpr std::string_view kWelcomeBackLine = "Hours =";
 
 struct TrackWatch {
   bool owned = false;
@@ -371,8 +373,11 @@ int RunSim(const Options& options) {
   // The game's own log lines would tear the progress bar apart; the errors among them are
   // counted and summed up at the end ("Hours =" is one, by design, at every welcome back).
   std::map<std::string, int> errors;
-  auto previousSink = platform::Debug::SetSink([&errors](platform::LogSeverity severity, std::string_view line) {
-    if (severity == platform::LogSeverity::Error) ++errors[std::string(line.substr(0, 80))];
+  std::vector<std::string> welcomeBackHours;  // the panel logs the hours it counts
+  auto previousSink = platform::Debug::SetSink([&](platform::LogSeverity severity, std::string_view line) {
+    if (severity != platform::LogSeverity::Error) return;
+    ++errors[std::string(line.substr(0, 80))];
+    if (line.starts_with(kWelcomeBackLine)) welcomeBackHours.emplace_back(line.substr(kWelcomeBackLine.size()));
   });
   struct RestoreSink {
     platform::Debug::Sink sink;
@@ -410,10 +415,17 @@ int RunSim(const Options& options) {
               std::string(PolicyName(config.policy)).c_str(), static_cast<unsigned long long>(config.seed),
               Duration(r.simulatedSeconds).c_str(), Duration(r.playedSeconds).c_str(), r.sessionStarts.size(),
               r.sessionStarts.size() == 1 ? "" : "s", r.wallClockSeconds, r.playedSeconds / std::max(r.wallClockSeconds, 1e-6));
+  std::printf("balance targets%s:\n", config.policy == Policy::Greedy ? "" : " (set for greedy; this run is not greedy)");
   for (const BalanceCheck& c : CheckBalance(r)) {
     std::string actual = c.actualSeconds ? Duration(*c.actualSeconds) : "not reached";
     std::printf("  %-28s %-12s target %-10s %s\n", c.name.c_str(), actual.c_str(), Duration(c.targetSeconds).c_str(),
                 c.met ? "ok" : c.undecided ? "(run too short)" : "MISSED");
+  }
+  if (!welcomeBackHours.empty()) {
+    std::string hours;
+    for (const std::string& h : welcomeBackHours) hours += (hours.empty() ? "" : ", ") + h;
+    std::printf("welcome back: %zu time%s, hours counted %s\n", welcomeBackHours.size(),
+                welcomeBackHours.size() == 1 ? "" : "s", hours.c_str());
   }
   if (!errors.empty()) {
     int total = 0;

@@ -276,7 +276,8 @@ Raster DrawProgressChart(const ChartInput& in, int width, int height) {
   std::string xName = inHours ? "HOURS" : "MINUTES";
   r.Text(left + plotW / 2 - Raster::TextWidth(xName, 2) / 2, top + plotH + 30, xName, kInk, 2);
 
-  // Milestones: a short coloured tick on the time axis, and a dot on the coin curve.
+  // Milestones: each kind in a lane of its own along the time axis, so that frequent ones
+  // (player levels) do not hide rare ones; the rarest kinds are also dotted on the coin curve.
   auto coinsAt = [&](double s) {
     double v = 0;
     for (const ChartPoint& p : in.coins) {
@@ -285,12 +286,23 @@ Raster DrawProgressChart(const ChartInput& in, int width, int height) {
     }
     return v;
   };
+  std::vector<int> perKind(in.markKinds.size() + 1, 0);
+  for (const ChartMark& m : in.marks) ++perKind[std::min(static_cast<size_t>(m.kind), in.markKinds.size())];
+  const int lane = 9;
   for (const ChartMark& m : in.marks) {
     Rgb c = kMarkColours[static_cast<size_t>(m.kind) % std::size(kMarkColours)];
     int x = X(m.seconds);
-    r.Line(x, top + plotH - 10 - 6 * (m.kind % 3), x, top + plotH, c, 2);
-    int y = YCoins(coinsAt(m.seconds));
-    r.FillRect(x - 3, y - 3, 7, 7, c);
+    int y0 = top + plotH - 2 - lane * (m.kind + 1);
+    r.Line(x, y0, x, y0 + lane - 2, c, 2);
+  }
+  // Kind by kind, so that a later kind's dot shows over an earlier one at the same moment.
+  for (int kind = 0; kind < static_cast<int>(in.markKinds.size()); ++kind) {
+    if (perKind[static_cast<size_t>(kind)] > 12) continue;
+    for (const ChartMark& m : in.marks) {
+      if (m.kind != kind) continue;
+      int x = X(m.seconds), y = YCoins(coinsAt(m.seconds));
+      r.FillRect(x - 4, y - 4, 9, 9, kMarkColours[static_cast<size_t>(kind) % std::size(kMarkColours)]);
+    }
   }
 
   // Curves, drawn as steps so that spending shows as drops.
