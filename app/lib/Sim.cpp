@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -251,6 +252,23 @@ std::vector<BalanceCheck> CheckBalance(const SimResult& r) {
 
 SimResult RunSimulation(const SimConfig& config, std::ostream* progress) {
   SimResult result;
+  // The game's own log lines would tear the progress bar apart: the errors among them are
+  // counted, and the hours the welcome-back panel logs ("Hours =3", at error severity by
+  // design) are kept.
+  auto previousSink = platform::Debug::SetSink([&result](platform::LogSeverity severity, std::string_view line) {
+    if (severity != platform::LogSeverity::Error) return;
+    ++result.errorLines[std::string(line.substr(0, 80))];
+    if (line.starts_with(kWelcomeBackLine)) {
+      int hours = -1;
+      std::string_view n = line.substr(kWelcomeBackLine.size());
+      std::from_chars(n.data(), n.data() + n.size(), hours);
+      result.welcomeBackHours.push_back(hours);
+    }
+  });
+  struct RestoreSink {
+    platform::Debug::Sink sink;
+    ~RestoreSink() { platform::Debug::SetSink(std::move(sink)); }
+  } restoreSink{std::move(previousSink)};
   Recorder recorder(result);
   platform::MemoryPrefStore store;
   platform::Rng plan(config.seed * 0x9E3779B97F4A7C15ull + 12);
@@ -307,7 +325,9 @@ SimResult RunSimulation(const SimConfig& config, std::ostream* progress) {
     ++session;
     if (!casual) break;
     // Away: the game is closed, nothing changes but the clock.
-    calendar += 3600 * plan.Range(static_cast<float>(config.awayHoursMin), static_cast<float>(config.awayHoursMax));
+    const double away = plan.Range(static_cast<float>(config.awayHoursMin), static_cast<float>(config.awayHoursMax));
+    result.awayHours.push_back(away);
+    calendar += 3600 * away;
     sampleUpTo(std::min(calendar, total));
   }
   result.simulatedSeconds = std::min(calendar, total);
@@ -370,19 +390,6 @@ bool WriteProgressPng(const SimResult& r, const SimConfig& config, const std::st
 }
 
 int RunSim(const Options& options) {
-  // The game's own log lines would tear the progress bar apart; the errors among them are
-  // counted and summed up at the end ("Hours =" is one, by design, at every welcome back).
-  std::map<std::string, int> errors;
-  std::vector<std::string> welcomeBackHours;  // the panel logs the hours it counts
-  auto previousSink = platform::Debug::SetSink([&](platform::LogSeverity severity, std::string_view line) {
-    if (severity != platform::LogSeverity::Error) return;
-    ++errors[std::string(line.substr(0, 80))];
-    if (line.starts_with(kWelcomeBackLine)) welcomeBackHours.emplace_back(line.substr(kWelcomeBackLine.size()));
-  });
-  struct RestoreSink {
-    platform::Debug::Sink sink;
-    ~RestoreSink() { platform::Debug::SetSink(std::move(sink)); }
-  } restoreSink{std::move(previousSink)};
   SimConfig config;
   config.hours = options.simHours;
   config.policy = ParsePolicy(options.policy);
@@ -421,13 +428,13 @@ int RunSim(const Options& options) {
     std::printf("  %-28s %-12s target %-10s %s\n", c.name.c_str(), actual.c_str(), Duration(c.targetSeconds).c_str(),
                 c.met ? "ok" : c.undecided ? "(run too short)" : "MISSED");
   }
-  if (!welcomeBackHours.empty()) {
+  if (!r.welcomeBackHours.empty()) {
     std::string hours;
-    for (const std::string& h : welcomeBackHours) hours += (hours.empty() ? "" : ", ") + h;
-    std::printf("welcome back: %zu time%s, hours counted %s\n", welcomeBackHours.size(),
-                welcomeBackHours.size() == 1 ? "" : "s", hours.c_str());
+    for (int h : r.welcomeBackHours) hours += (hours.empty() ? "" : ", ") + std::to_string(h);
+    std::printf("welcome back: %zu time%s, hours counted %s\n", r.welcomeBackHours.size(),
+                r.welcomeBackHours.size() == 1 ? "" : "s", hours.c_str());
   }
-  if (!errors.empty()) {
+  if (const auto& errors = r.errorLines; !errors.empty()) {
     int total = 0;
     for (const auto& [line, count] : errors) total += count;
     std::printf("game log: %d error line%s, %zu distinct; most often \"%s\"\n", total, total == 1 ? "" : "s",

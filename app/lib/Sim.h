@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,9 @@ struct SimResult {
   double playedSeconds = 0;       // time the game was open
   double wallClockSeconds = 0;    // real time the simulation took
   std::optional<double> tutorialDone;  // first time the tutorial reached its last stage
-  int64_t welcomeBackCoins = 0;        // paid by the welcome-back panel, as far as seen
+  std::vector<double> awayHours;       // after each casual session
+  std::vector<int> welcomeBackHours;   // the hours each welcome-back panel counted
+  std::map<std::string, int> errorLines;  // the game's error-severity log lines, counted
 };
 
 // The longest gap between two purchases within [0, until], counting the start and `until`

@@ -162,20 +162,30 @@ TEST_F(SimRun, TheSameSeedGivesTheSameRun) {
 }
 
 TEST_F(SimRun, CasualPlayerComesBackAfterHoursAway) {
-  SimConfig c = Config(Policy::Casual, 12);
+  SimConfig c = Config(Policy::Casual, 30);
   c.sessionMinutesMin = 2;
   c.sessionMinutesMax = 3;
   c.awayHoursMin = 2;
-  c.awayHoursMax = 9.5;
+  c.awayHoursMax = 11;
   SimResult r = RunSimulation(c);
   ASSERT_GE(r.sessionStarts.size(), 2u);
   EXPECT_LT(r.playedSeconds, r.simulatedSeconds / 10) << "mostly away";
   for (size_t i = 1; i < r.sessionStarts.size(); ++i) {
     double gap = r.sessionStarts[i] - r.sessionStarts[i - 1];
     EXPECT_GE(gap, 2 * 3600 + 120 - 1);
-    EXPECT_LE(gap, 9.5 * 3600 + 180 + 1);
+    EXPECT_LE(gap, 11 * 3600 + 180 + 1);
   }
-  EXPECT_EQ(r.timeline.size(), 12u * 60 + 1) << "the timeline runs on while the player is away";
+  EXPECT_EQ(r.timeline.size(), 30u * 60 + 1) << "the timeline runs on while the player is away";
+  // Every return after an hour or more shows the welcome-back panel, which counts the whole
+  // hours away and at most eight.
+  ASSERT_EQ(r.awayHours.size(), r.sessionStarts.size());
+  ASSERT_EQ(r.welcomeBackHours.size(), r.sessionStarts.size() - 1);
+  bool capped = false;
+  for (size_t i = 0; i < r.welcomeBackHours.size(); ++i) {
+    EXPECT_EQ(r.welcomeBackHours[i], std::min(8, static_cast<int>(r.awayHours[i]))) << "return " << i + 1;
+    capped |= r.awayHours[i] >= 9;
+  }
+  EXPECT_TRUE(capped) << "the seed gives at least one absence beyond the cap";
   // Nothing is bought while the game is closed.
   for (double p : r.purchases) {
     bool inSession = false;
