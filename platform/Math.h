@@ -92,8 +92,12 @@ struct Quaternion {
 
   // Rotation by z, then x, then y: the order of the editor's Euler angles.
   static Quaternion Euler(float xDeg, float yDeg, float zDeg) {
-    return AngleAxis(yDeg, Vector3::up()) * AngleAxis(xDeg, Vector3::right()) *
-           AngleAxis(zDeg, Vector3::forward());
+    // A turn about one axis (a horse's heading) is the common case: an angle of +0 gives
+    // exactly the identity, so skip its sine and cosine.
+    auto part = [](float deg, Vector3 axis) {
+      return deg == 0 && !std::signbit(deg) ? identity() : AngleAxis(deg, axis);
+    };
+    return part(yDeg, Vector3::up()) * part(xDeg, Vector3::right()) * part(zDeg, Vector3::forward());
   }
   static Quaternion Euler(Vector3 e) { return Euler(e.x, e.y, e.z); }
 

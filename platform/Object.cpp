@@ -36,36 +36,44 @@ Vector3 Transform::position() const {
   Vector3 p = localPosition_;
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
     const Transform& t = a->transform;
-    // Most parents (a track, a rig) are neither turned nor scaled: skip the maths then.
-    const Quaternion& q = t.localRotation_;
-    const bool plain = q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0 && t.localScale_ == Vector3::one();
-    p = (plain ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
+    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
   }
   return p;
 }
 
 Quaternion Transform::rotation() const {
   Quaternion q = localRotation_;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) q = a->transform.localRotation_ * q;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
+    if (!a->transform.plain_) q = a->transform.localRotation_ * q;
   return q;
 }
 
 Vector3 Transform::lossyScale() const {
   Vector3 s = localScale_;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) s = Vector3::Scale(a->transform.localScale_, s);
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
+    if (!a->transform.plain_) s = Vector3::Scale(a->transform.localScale_, s);
   return s;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-  Vector3 p = localRotation_ * Vector3::Scale(localScale_, local) + localPosition_;
-  Transform* par = parent();
-  return par ? par->TransformPoint(p) : p;
+  Vector3 p = (plain_ ? local : localRotation_ * Vector3::Scale(localScale_, local)) + localPosition_;
+  return ParentToWorld(p);
+}
+
+Vector3 Transform::ParentToWorld(Vector3 p) const {
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
+    const Transform& t = a->transform;
+    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
+  }
+  return p;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   Transform* par = parent();
   Vector3 p = par ? par->InverseTransformPoint(world) : world;
-  p = localRotation_.Inverse() * (p - localPosition_);
+  p = p - localPosition_;
+  if (plain_) return p;
+  p = localRotation_.Inverse() * p;
   auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
   return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
 }
@@ -78,10 +86,12 @@ void Transform::SetPosition(Vector3 worldPosition) {
 void Transform::SetRotation(Quaternion worldRotation) {
   Transform* par = parent();
   localRotation_ = (par ? par->rotation().Inverse() * worldRotation : worldRotation).Normalized();
+  RefreshPlain();
 }
 
 void Transform::Rotate(Vector3 eulerDegrees) {
   localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized();
+  RefreshPlain();
 }
 
 void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
@@ -123,6 +133,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Vector3 ps = parent_ ? parent_->transform.lossyScale() : Vector3::one();
     auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
     transform.localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+    transform.RefreshPlain();
   }
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }

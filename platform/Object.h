@@ -69,8 +69,14 @@ class Transform {
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void SetLocalPosition(Vector3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalRotation(Quaternion q) {
+    localRotation_ = q.Normalized();
+    RefreshPlain();
+  }
+  void SetLocalScale(Vector3 s) {
+    localScale_ = s;
+    RefreshPlain();
+  }
   void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
   Vector3 position() const;
@@ -106,9 +112,18 @@ class Transform {
  private:
   friend class GameObject;
   friend class World;
+  // A point of the parent's space carried up to world space.
+  Vector3 ParentToWorld(Vector3 inParent) const;
+  // Neither turned nor scaled: most parents (a track, a rig, a container). World-space
+  // walks then only add the offset; kept in step by every write of rotation or scale.
+  void RefreshPlain() {
+    const Quaternion& q = localRotation_;
+    plain_ = q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0 && localScale_ == Vector3::one();
+  }
   Vector3 localPosition_{};
   Quaternion localRotation_{};
   Vector3 localScale_{1, 1, 1};
+  bool plain_ = true;
 };
 
 class GameObject {

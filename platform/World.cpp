@@ -72,6 +72,7 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
   copy->transform.localPosition_ = original.transform.localPosition_;
   copy->transform.localRotation_ = original.transform.localRotation_;
   copy->transform.localScale_ = original.transform.localScale_;
+  copy->transform.plain_ = original.transform.plain_;
   if (parent) {
     copy->parent_ = parent;
     parent->children_.push_back(copy);
