@@ -28,9 +28,11 @@ Vector3 NavMeshAgent::destination() const { return hasPath_ ? destination_ : tra
 
 void NavMeshAgent::ResetPath() { hasPath_ = false; }
 
-float NavMeshAgent::remainingDistance() const {
+float NavMeshAgent::remainingDistance() const { return hasPath_ ? RemainingDistanceFrom(transform().position()) : 0; }
+
+float NavMeshAgent::RemainingDistanceFrom(Vector3 position) const {
   if (!hasPath_) return 0;
-  return Flat(destination_ - transform().position()).magnitude();
+  return Flat(destination_ - position).magnitude();
 }
 
 Vector3 NavMeshAgent::desiredVelocity() const { return DesiredFrom(transform().position()); }

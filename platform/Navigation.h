@@ -48,6 +48,10 @@ class NavMeshAgent : public Component {
   // Distance left along the plane; 0 without a path.
   float remainingDistance() const;
   Vector3 desiredVelocity() const;
+  // The same two, for a caller that already holds the agent's world position this frame
+  // (a world position costs a walk up the parents).
+  float RemainingDistanceFrom(Vector3 position) const;
+  Vector3 DesiredVelocityFrom(Vector3 position) const { return DesiredFrom(position); }
   Vector3 velocity() const { return velocity_; }
   // Moves the agent there at once, at rest and without a path.
   void Warp(Vector3 position);

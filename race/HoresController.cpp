@@ -43,7 +43,9 @@ void HoresController::Start() {
 }
 
 void HoresController::Update() {
-  float d = Vector3::Distance(transform().position(), Currat_target_pos);
+  // Nothing below moves the horse before the agent's step: one world position serves all.
+  const Vector3 pos = transform().position();
+  float d = Vector3::Distance(pos, Currat_target_pos);
   if (d < TargetRadios) {
     if (DestrildAfterArraiwDestination) {
       mapManagment->mapData.RemoveHorse(this);
@@ -71,8 +73,8 @@ void HoresController::Update() {
   if (agent) {
     agent->SetDestination(Currat_target_pos);
     agent->speed = Speed * 2;
-    if (agent->remainingDistance() > agent->stoppingDistance)
-      Move(agent->desiredVelocity(), Speed);
+    if (agent->RemainingDistanceFrom(pos) > agent->stoppingDistance)
+      Move(agent->DesiredVelocityFrom(pos), Speed);
     else
       Move(Vector3::zero(), 1);
   }
