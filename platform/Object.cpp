@@ -90,7 +90,11 @@ void Transform::SetRotation(Quaternion worldRotation) {
 }
 
 void Transform::Rotate(Vector3 eulerDegrees) {
-  localRotation_ = (localRotation_ * Quaternion::Euler(eulerDegrees)).Normalized();
+  // A turn about the vertical alone (a horse's heading, every frame) is one axis-angle: the
+  // identity factors of the other two axes would change at most the sign of a zero.
+  const bool yawOnly = eulerDegrees.x == 0 && eulerDegrees.z == 0;
+  const Quaternion turn = yawOnly ? Quaternion::AngleAxis(eulerDegrees.y, Vector3::up()) : Quaternion::Euler(eulerDegrees);
+  localRotation_ = (localRotation_ * turn).Normalized();
   RefreshPlain();
 }
 
