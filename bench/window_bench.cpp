@@ -131,8 +131,8 @@ void BM_Ground(benchmark::State& state) {
   const scenes::CameraViewDef& cam = def.cameraViews[0];
   platform::sdl::View view;
   view.position = def.origin + cam.position;
-  view.rotation = cam.lookAt ? Quaternion::LookRotation(def.origin + *cam.lookAt - view.position)
-                             : Quaternion::Euler(cam.rotation);
+  view.rotation =
+      cam.lookAt ? Quaternion::LookRotation(def.origin + *cam.lookAt - view.position) : Quaternion::Euler(cam.rotation);
   view.fieldOfView = cam.fieldOfView;
   view.width = kScreenshotWidth;
   view.height = kScreenshotHeight;

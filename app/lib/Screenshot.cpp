@@ -45,8 +45,8 @@ int RunScreenshot(const Options& options) {
     return 1;
   }
   session.Quit();
-  std::printf("screenshot: %s (%dx%d, %.1f simulated s, seed %llu)\n", options.screenshotFile.c_str(),
-              kScreenshotWidth, kScreenshotHeight, options.seconds, static_cast<unsigned long long>(options.seed));
+  std::printf("screenshot: %s (%dx%d, %.1f simulated s, seed %llu)\n", options.screenshotFile.c_str(), kScreenshotWidth,
+              kScreenshotHeight, options.seconds, static_cast<unsigned long long>(options.seed));
   return 0;
 }
 

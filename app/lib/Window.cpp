@@ -1,4 +1,4 @@
-// Sections: from the game to models; GameView; the window loop.
+// Sections: from the game to models; GameView; the window and its loop.
 #include "app/lib/Window.h"
 
 #include <algorithm>
@@ -15,26 +15,23 @@
 #include "platform/Device.h"
 #include "platform/Effects.h"
 #include "platform/Log.h"
+#include "platform/Physics.h"
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Mixer.h"
 #include "platform/sdl/Models.h"
-#include "platform/Physics.h"
 #include "race/HoresController.h"
 #include "tracks/MapManagment.h"
 #include "ui/UiManager.h"
 
 namespace paddock::app {
 
-using platform::Color;
 using platform::GameObject;
 using platform::Quaternion;
-using platform::Vector2;
 using platform::Vector3;
+using platform::sdl::HorseDetail;
 using platform::sdl::Layer;
 using platform::sdl::Mesh;
-using platform::sdl::Mix;
 using platform::sdl::Shade;
-using platform::sdl::HorseDetail;
 
 namespace {
 
@@ -137,12 +134,11 @@ void GameView::Advance(platform::World& world, float dt) {
       it->second.seenFrame = frame_;
       float forward = 0;
       if (auto* a = h->GetComponent<platform::Animator>()) forward = a->GetFloat("Forward");
-      it->second.phase = std::fmod(it->second.phase + dt * 2 * platform::kPi * 1.6f * std::max(0.0f, forward),
-                                   2 * platform::kPi);
+      it->second.phase =
+          std::fmod(it->second.phase + dt * 2 * platform::kPi * 1.6f * std::max(0.0f, forward), 2 * platform::kPi);
     }
   }
-  if (frame_ % 120 == 0)
-    std::erase_if(strides_, [this](const auto& kv) { return frame_ - kv.second.seenFrame > 120; });
+  if (frame_ % 120 == 0) std::erase_if(strides_, [this](const auto& kv) { return frame_ - kv.second.seenFrame > 120; });
 }
 
 void GameView::DrawHorse(const GameObject& horse, float phase, const Mesh& shadow) {
@@ -193,8 +189,10 @@ void GameView::DrawTracks(platform::World& world) {
       sceneryWalk_.pop_back();
       for (const auto& c : obj->components()) {
         if (!c->isActiveAndEnabled()) continue;
-        if (auto* ps = dynamic_cast<const platform::ParticleSystem*>(c.get())) DrawEffect(*ps);
-        else if (auto* bag = dynamic_cast<const Coins_Potli_Managment*>(c.get())) DrawCoinBag(*bag);
+        if (auto* ps = dynamic_cast<const platform::ParticleSystem*>(c.get()))
+          DrawEffect(*ps);
+        else if (auto* bag = dynamic_cast<const Coins_Potli_Managment*>(c.get()))
+          DrawCoinBag(*bag);
       }
       for (const GameObject* child : obj->children())
         if (child->activeInHierarchy()) sceneryWalk_.push_back(child);
@@ -359,7 +357,7 @@ int RunWindow(const Options& options) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   auto last = start;
-  auto deadline = start;  // when the next frame is due, on a steady cadence
+  auto deadline = start;     // when the next frame is due, on a steady cadence
   std::vector<double> work;  // milliseconds of each frame's work, without the wait
   double stepTotal = 0, drawTotal = 0, presentTotal = 0, groundTotal = 0, solidsTotal = 0, interfaceTotal = 0;
   for (;;) {

@@ -17,8 +17,8 @@
 #include "app/lib/Options.h"
 #include "platform/Device.h"
 #include "platform/World.h"
-#include "platform/sdl/Input.h"
 #include "platform/sdl/GroundCaster.h"
+#include "platform/sdl/Input.h"
 #include "platform/sdl/Mesh.h"
 #include "platform/sdl/TextCache.h"
 #include "platform/sdl/UiRenderer.h"
@@ -32,7 +32,7 @@ class ParticleSystem;
 namespace paddock {
 class MapManagment;
 class Coins_Potli_Managment;
-}
+}  // namespace paddock
 
 namespace paddock::app {
 
@@ -69,9 +69,9 @@ class GameView {
     const platform::GameObject* root = nullptr;
     const MapManagment* track = nullptr;
     const scenes::TrackDef* def = nullptr;
-    platform::sdl::Mesh mesh;                         // what stands up
+    platform::sdl::Mesh mesh;                        // what stands up
     std::vector<platform::sdl::GroundShape> ground;  // what lies flat
-    platform::sdl::Mesh shadow;                       // a unit disc in the colour of a shadow on the lane
+    platform::sdl::Mesh shadow;                      // a unit disc in the colour of a shadow on the lane
     float radius = 0;
   };
   struct Stride {

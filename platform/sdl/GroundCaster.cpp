@@ -209,7 +209,8 @@ void GroundCaster::PaintRow(int y, uint32_t* row) {
     };
     if (s.def.pattern != GroundShape::Pattern::Solid && s.def.period > 0) {
       const float p = s.def.period;
-      for (float z = s.def.origin.y + std::ceil((s.min.y - s.def.origin.y) / p) * p; z < s.max.y; z += p) line(false, z);
+      for (float z = s.def.origin.y + std::ceil((s.min.y - s.def.origin.y) / p) * p; z < s.max.y; z += p)
+        line(false, z);
       if (s.def.pattern == GroundShape::Pattern::Checker)
         for (float x = s.def.origin.x + std::ceil((s.min.x - s.def.origin.x) / p) * p; x < s.max.x; x += p)
           line(true, x);
@@ -238,7 +239,8 @@ void GroundCaster::PaintRow(int y, uint32_t* row) {
       groundAt((a + b - 1) * 0.5f, dist);
       float h = 0;
       if (dist > lighting_.hazeStart)
-        h = mathf::Clamp01((dist - lighting_.hazeStart) / (lighting_.hazeEnd - lighting_.hazeStart)) * lighting_.hazeMax;
+        h = mathf::Clamp01((dist - lighting_.hazeStart) / (lighting_.hazeEnd - lighting_.hazeStart)) *
+            lighting_.hazeMax;
       if (dist > view_.farClip) h = 1;
       std::fill(row + a, row + b, Pack(Mix(base, lighting_.haze, h)));
     }

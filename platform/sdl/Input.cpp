@@ -101,10 +101,18 @@ void PushWindowNotice(const Video& video, WindowNotice notice) {
   e.type = SDL_WINDOWEVENT;
   e.window.windowID = video.window() ? SDL_GetWindowID(video.window()) : 0;
   switch (notice) {
-    case WindowNotice::FocusGained: e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
-    case WindowNotice::FocusLost: e.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
-    case WindowNotice::Minimised: e.window.event = SDL_WINDOWEVENT_MINIMIZED; break;
-    case WindowNotice::Restored: e.window.event = SDL_WINDOWEVENT_RESTORED; break;
+    case WindowNotice::FocusGained:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+      break;
+    case WindowNotice::FocusLost:
+      e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+      break;
+    case WindowNotice::Minimised:
+      e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+      break;
+    case WindowNotice::Restored:
+      e.window.event = SDL_WINDOWEVENT_RESTORED;
+      break;
   }
   SDL_PushEvent(&e);
 }

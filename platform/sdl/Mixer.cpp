@@ -91,7 +91,9 @@ void SdlAudioBackend::Play(AudioSource& source) {
   v = Voice{0, source.clip->duration, source.loop, -1};
   if (chunk) {
     v.channel = Mix_PlayChannel(-1, chunk, source.loop ? -1 : 0);
-    if (v.channel >= 0) Mix_Volume(v.channel, source.mute ? 0 : static_cast<int>(std::lround(mathf::Clamp01(source.volume) * MIX_MAX_VOLUME)));
+    if (v.channel >= 0)
+      Mix_Volume(v.channel,
+                 source.mute ? 0 : static_cast<int>(std::lround(mathf::Clamp01(source.volume) * MIX_MAX_VOLUME)));
   }
 }
 

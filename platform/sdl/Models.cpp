@@ -47,8 +47,8 @@ void AddFence(Mesh& mesh, const std::vector<Vector3>& pts, float side) {
       Vector3 q = Vector3::Lerp(a, b, static_cast<float>(k + 1) / pieces);
       mesh.AddBox(p + Vector3{0, 0.55f, 0}, {0.14f, 1.1f, 0.14f}, Quaternion::identity(), kPostGrey);
       for (float y : {0.45f, 0.9f})
-        mesh.AddQuad(p + Vector3{0, y, 0}, q + Vector3{0, y, 0}, q + Vector3{0, y + 0.14f, 0}, p + Vector3{0, y + 0.14f, 0},
-                     kRailWhite, out, true);
+        mesh.AddQuad(p + Vector3{0, y, 0}, q + Vector3{0, y, 0}, q + Vector3{0, y + 0.14f, 0},
+                     p + Vector3{0, y + 0.14f, 0}, kRailWhite, out, true);
     }
   }
 }
@@ -63,8 +63,7 @@ void AddFinish(Mesh& mesh, Vector3 center, Vector3 size) {
 
 void AddGate(Mesh& mesh, Vector3 p, Vector3 euler) {
   const Quaternion r = Quaternion::Euler(euler);
-  for (float s : {-1.0f, 1.0f})
-    mesh.AddBox(p + r * Vector3{s * 1.25f, 1.15f, 0}, {0.25f, 2.3f, 0.25f}, r, kRailWhite);
+  for (float s : {-1.0f, 1.0f}) mesh.AddBox(p + r * Vector3{s * 1.25f, 1.15f, 0}, {0.25f, 2.3f, 0.25f}, r, kRailWhite);
   mesh.AddBox(p + r * Vector3{0, 2.4f, 0}, {2.9f, 0.35f, 0.5f}, r, kGateGreen, true);
 }
 
@@ -171,8 +170,8 @@ Color ManeOf(Color body) {
 }  // namespace
 
 Color ClothFor(std::string_view tag) {
-  static constexpr Color kCloths[] = {{0.85f, 0.2f, 0.2f}, {0.2f, 0.45f, 0.9f}, {0.95f, 0.8f, 0.15f},
-                                      {0.6f, 0.3f, 0.85f}, {0.2f, 0.75f, 0.5f}};
+  static constexpr Color kCloths[] = {
+      {0.85f, 0.2f, 0.2f}, {0.2f, 0.45f, 0.9f}, {0.95f, 0.8f, 0.15f}, {0.6f, 0.3f, 0.85f}, {0.2f, 0.75f, 0.5f}};
   uint32_t h = 2166136261u;
   for (char c : tag) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
   return kCloths[h % std::size(kCloths)];
@@ -218,16 +217,13 @@ Mesh BuildHorseBody(const HorseLook& t, HorseDetail detail) {
   return m;
 }
 
-
 void AddHorseLegs(Mesh& out, const HorseLook& t, HorseDetail detail, float phase, float amplitude) {
   if (detail == HorseDetail::Far) return;
   const float w = t.size.x, l = t.size.z, leg = t.legLength();
   const float swing = 38 * mathf::Clamp01(amplitude);
   const Color color = Shade(t.coat, 0.85f);
   // A trot: each leg moves with the diagonally opposite one.
-  const struct {
-    float x, z, offset;
-  } kLegs[] = {{-1, 1, 0}, {1, -1, 0}, {1, 1, kPi}, {-1, -1, kPi}};
+  const struct { float x, z, offset; } kLegs[] = {{-1, 1, 0}, {1, -1, 0}, {1, 1, kPi}, {-1, -1, kPi}};
   if (detail == HorseDetail::Full) {
     for (const auto& g : kLegs)
       out.AddHangingBox({g.x * 0.3f * w, leg + 0.05f, g.z * 0.3f * l}, {0.16f * w + 0.04f, leg + 0.05f, 0.15f},
@@ -251,8 +247,7 @@ Mesh BuildCoinBag(float size, bool whiteEagle) {
   m.AddBox({0, s * 0.5f, 0}, {s * 0.45f, s * 0.25f, s * 0.4f}, Quaternion::identity(), tie, true);
   m.AddBox({0, s * 0.72f, 0}, {s * 0.6f, s * 0.2f, s * 0.5f}, Quaternion::identity(), sack, true);
   // A gold coin on the front, standing a little proud of the sack.
-  m.AddBox({0, 0, s * 0.41f}, {s * 0.42f, s * 0.42f, s * 0.04f}, Quaternion::Euler(0, 0, 45),
-           Color{1, 0.82f, 0.15f});
+  m.AddBox({0, 0, s * 0.41f}, {s * 0.42f, s * 0.42f, s * 0.04f}, Quaternion::Euler(0, 0, 45), Color{1, 0.82f, 0.15f});
   return m;
 }
 

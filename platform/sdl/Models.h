@@ -19,7 +19,7 @@ inline constexpr float kFieldHalfLength = 110;
 struct TrackLook {
   std::vector<Vector3> course;  // the closed loop of waypoints, track-local
   float laneHalfWidth = 4;
-  Vector2 groundSize{30, 44};   // the turf, centred on the track's origin
+  Vector2 groundSize{30, 44};  // the turf, centred on the track's origin
   Color groundColor;
   Color courseColor;
   Vector3 finishCenter, finishSize;  // the finish line's box, track-local

@@ -70,7 +70,9 @@ class Painter {
 
  private:
   void Blend(Color color);
-  Color Final(Color c) const { return brightness == 1 ? c : Color{c.r * brightness, c.g * brightness, c.b * brightness, c.a}; }
+  Color Final(Color c) const {
+    return brightness == 1 ? c : Color{c.r * brightness, c.g * brightness, c.b * brightness, c.a};
+  }
   std::vector<Vector2> scratch_;
   SDL_Renderer* renderer_;
 };

@@ -19,15 +19,33 @@ enum class VAlign { Upper, Middle, Lower };
 
 void Split(Text::Anchor a, HAlign& h, VAlign& v) {
   switch (a) {
-    case Text::Anchor::UpperLeft: h = HAlign::Left, v = VAlign::Upper; break;
-    case Text::Anchor::UpperCenter: h = HAlign::Center, v = VAlign::Upper; break;
-    case Text::Anchor::UpperRight: h = HAlign::Right, v = VAlign::Upper; break;
-    case Text::Anchor::MiddleLeft: h = HAlign::Left, v = VAlign::Middle; break;
-    case Text::Anchor::MiddleCenter: h = HAlign::Center, v = VAlign::Middle; break;
-    case Text::Anchor::MiddleRight: h = HAlign::Right, v = VAlign::Middle; break;
-    case Text::Anchor::LowerLeft: h = HAlign::Left, v = VAlign::Lower; break;
-    case Text::Anchor::LowerCenter: h = HAlign::Center, v = VAlign::Lower; break;
-    case Text::Anchor::LowerRight: h = HAlign::Right, v = VAlign::Lower; break;
+    case Text::Anchor::UpperLeft:
+      h = HAlign::Left, v = VAlign::Upper;
+      break;
+    case Text::Anchor::UpperCenter:
+      h = HAlign::Center, v = VAlign::Upper;
+      break;
+    case Text::Anchor::UpperRight:
+      h = HAlign::Right, v = VAlign::Upper;
+      break;
+    case Text::Anchor::MiddleLeft:
+      h = HAlign::Left, v = VAlign::Middle;
+      break;
+    case Text::Anchor::MiddleCenter:
+      h = HAlign::Center, v = VAlign::Middle;
+      break;
+    case Text::Anchor::MiddleRight:
+      h = HAlign::Right, v = VAlign::Middle;
+      break;
+    case Text::Anchor::LowerLeft:
+      h = HAlign::Left, v = VAlign::Lower;
+      break;
+    case Text::Anchor::LowerCenter:
+      h = HAlign::Center, v = VAlign::Lower;
+      break;
+    case Text::Anchor::LowerRight:
+      h = HAlign::Right, v = VAlign::Lower;
+      break;
   }
 }
 
@@ -131,8 +149,9 @@ void UiRenderer::DrawText(const UIDrawable& d, const Text& text, const Frame& fr
   VAlign va = VAlign::Middle;
   Split(text.alignment, ha, va);
   TextLayout layout = text_.Fit(text.text, px, text.bold, static_cast<int>(std::floor(w)), static_cast<int>(h));
-  const int align = ha == HAlign::Left ? TTF_WRAPPED_ALIGN_LEFT : ha == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                                       : TTF_WRAPPED_ALIGN_CENTER;
+  const int align = ha == HAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                    : ha == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                          : TTF_WRAPPED_ALIGN_CENTER;
   SDL_Texture* tex = text_.Get(layout, text.bold, align);
   if (!tex) return;
   int tw = 0, th = 0;
@@ -162,9 +181,18 @@ void UiRenderer::DrawParticles(const UIDrawable& d, const ParticleSystem& ps) {
     const float w = r * 0.35f;
     Color col = ps.color;
     col.a *= d.color.a;
-    painter_.FillTriangles({{c.x - r, c.y}, {c.x, c.y - w}, {c.x + r, c.y}, {c.x - r, c.y}, {c.x + r, c.y},
-                            {c.x, c.y + w}, {c.x, c.y - r}, {c.x + w, c.y}, {c.x, c.y + r}, {c.x, c.y - r},
-                            {c.x, c.y + r}, {c.x - w, c.y}},
+    painter_.FillTriangles({{c.x - r, c.y},
+                            {c.x, c.y - w},
+                            {c.x + r, c.y},
+                            {c.x - r, c.y},
+                            {c.x + r, c.y},
+                            {c.x, c.y + w},
+                            {c.x, c.y - r},
+                            {c.x + w, c.y},
+                            {c.x, c.y + r},
+                            {c.x, c.y - r},
+                            {c.x, c.y + r},
+                            {c.x - w, c.y}},
                            col);
   }
 }

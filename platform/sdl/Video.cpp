@@ -45,14 +45,16 @@ std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::stri
   // With no display SDL falls back to drivers that draw nowhere; a window nobody can see
   // is no window, unless that driver was asked for.
   const char* current = SDL_GetCurrentVideoDriver();
-  if (options.driver.empty() && current && (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0)) {
+  if (options.driver.empty() && current &&
+      (std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0)) {
     const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
     if (!wanted || std::strcmp(wanted, current) != 0) {
       error = "no display (SDL found only its \"" + std::string(current) + "\" driver)";
       return nullptr;
     }
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
   v->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                                 options.height, flags);
   if (!v->window_) {
@@ -61,8 +63,8 @@ std::unique_ptr<Video> Video::OpenWindow(const WindowOptions& options, std::stri
   }
   SDL_SetWindowMinimumSize(v->window_, 180, 320);
   if (!software) {
-    v->renderer_ = SDL_CreateRenderer(v->window_, -1,
-                                      SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    v->renderer_ =
+        SDL_CreateRenderer(v->window_, -1, SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
     v->vsync_ = v->renderer_ && options.vsync;
   }
   // A "hardware" renderer that OpenGL runs on the processor (llvmpipe on a virtual display)
@@ -163,8 +165,8 @@ Picture Video::ReadPixels() const {
   if (surface_) {
     SDL_LockSurface(surface_);
     for (int y = 0; y < height_; ++y)
-      std::memcpy(&p.pixels[static_cast<size_t>(y) * width_], static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch,
-                  static_cast<size_t>(width_) * 4);
+      std::memcpy(&p.pixels[static_cast<size_t>(y) * width_],
+                  static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch, static_cast<size_t>(width_) * 4);
     SDL_UnlockSurface(surface_);
   } else {
     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, p.pixels.data(), width_ * 4);

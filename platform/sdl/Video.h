@@ -24,8 +24,8 @@ struct WindowOptions {
   std::string title = "Paddock";
   bool software = false;  // skip the hardware renderer
   bool vsync = true;
-  bool hidden = false;    // for tests: a real window that is never mapped on screen
-  std::string driver;     // SDL video driver ("dummy" for tests without a display); empty: SDL's choice
+  bool hidden = false;  // for tests: a real window that is never mapped on screen
+  std::string driver;   // SDL video driver ("dummy" for tests without a display); empty: SDL's choice
 };
 
 // A picture read back from the target: 0xAARRGGBB per pixel, rows top to bottom.

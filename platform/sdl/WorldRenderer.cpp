@@ -176,8 +176,8 @@ void WorldRenderer::Flush(SDL_Renderer* renderer) {
   out_.reserve(tris_.size() * 3);
   for (const Tri& t : tris_) out_.insert(out_.end(), t.v, t.v + 3);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-  SDL_RenderGeometry(renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(out_.data()),
-                     static_cast<int>(out_.size()), nullptr, 0);
+  SDL_RenderGeometry(renderer, nullptr, reinterpret_cast<const SDL_Vertex*>(out_.data()), static_cast<int>(out_.size()),
+                     nullptr, 0);
   tris_.clear();
 }
 

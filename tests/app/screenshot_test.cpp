@@ -1,6 +1,8 @@
 // The picture of the game: drawn off-screen from the shipped content, it must show the
 // track, the horses and the floating coin label where the game puts them; the screenshot
 // mode must give the same bytes for the same seed and seconds, without a display.
+#include "app/lib/Screenshot.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +14,6 @@
 #include <string>
 
 #include "app/lib/Headless.h"
-#include "app/lib/Screenshot.h"
 #include "app/lib/Session.h"
 #include "app/lib/Window.h"
 #include "core/GameManager.h"
@@ -40,7 +41,9 @@ Rgb At(const Picture& p, int x, int y) {
   return {static_cast<float>((c >> 16) & 0xff), static_cast<float>((c >> 8) & 0xff), static_cast<float>(c & 0xff)};
 }
 
-float Distance(Rgb a, Rgb b) { return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b)); }
+float Distance(Rgb a, Rgb b) {
+  return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+}
 
 // How far a pixel is from any lit or shaded version of a colour.
 float FromShadesOf(Rgb p, platform::Color c) {
@@ -177,8 +180,10 @@ struct ProgramRun {
 
 // Runs the program with no display, so nothing here can lean on one.
 ProgramRun Paddock(const std::string& args) {
-  const std::string errFile = (std::filesystem::temp_directory_path() / ("paddock-err-" + std::to_string(::getpid()))).string();
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PADDOCK_BINARY) + " " + args + " >/dev/null 2>" + errFile;
+  const std::string errFile =
+      (std::filesystem::temp_directory_path() / ("paddock-err-" + std::to_string(::getpid()))).string();
+  const std::string cmd =
+      "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(PADDOCK_BINARY) + " " + args + " >/dev/null 2>" + errFile;
   int status = std::system(cmd.c_str());
   std::ifstream in(errFile);
   std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -193,9 +198,9 @@ std::string Bytes(const std::filesystem::path& p) {
 
 class ScreenshotMode : public testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("paddock-shot-" + std::to_string(::getpid()) + "-" +
-                               testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("paddock-shot-" + std::to_string(::getpid()) + "-" +
+                                                testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 };

@@ -1,30 +1,31 @@
 // The real window on a display. CTest runs these under `xvfb-run -a` (see
 // tests/CMakeLists.txt); without a display they are skipped, and the rest of the suite
 // covers the same drawing off-screen.
+#include "app/lib/Window.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/lib/Headless.h"
 #include "app/lib/Session.h"
-#include "app/lib/Window.h"
 #include "core/GameManager.h"
 #include "core/PrefKeys.h"
 #include "platform/Camera.h"
+#include "platform/Log.h"
 #include "platform/UI.h"
+#include "platform/sdl/Input.h"
+#include "platform/sdl/Video.h"
 #include "race/HoresController.h"
 #include "tracks/MapManagment.h"
-#include "platform/Log.h"
-#include "platform/sdl/Input.h"
 #include "ui/UiManager.h"
-#include "platform/sdl/Video.h"
 
 using namespace paddock::app;
 
@@ -182,8 +183,8 @@ TEST(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
 TEST(WindowXvfb, TheProgramPlaysInItsWindowAndQuitsCleanly) {
   if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
   const auto data = std::filesystem::temp_directory_path() / ("paddock-window-" + std::to_string(::getpid()));
-  const std::string cmd = std::string(PADDOCK_BINARY) + " --seconds 2 --autoplay greedy --data-dir " + data.string() +
-                          " >/dev/null 2>&1";
+  const std::string cmd =
+      std::string(PADDOCK_BINARY) + " --seconds 2 --autoplay greedy --data-dir " + data.string() + " >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Closing wrote the save: the quit notice ran.

@@ -1,10 +1,11 @@
+#include "platform/sdl/Input.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/World.h"
-#include "platform/sdl/Input.h"
 #include "platform/sdl/Video.h"
 
 using namespace platform;
@@ -35,7 +36,8 @@ class InputTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    video = Video::OpenWindow({.width = 200, .height = 400, .software = true, .hidden = true, .driver = "dummy"}, error);
+    video =
+        Video::OpenWindow({.width = 200, .height = 400, .software = true, .hidden = true, .driver = "dummy"}, error);
     if (!video) GTEST_SKIP() << "no dummy video driver: " << error;
     world = std::make_unique<World>(WorldConfig{.screenWidth = video->width(), .screenHeight = video->height()});
     spy = &world->Service<PointerSpy>();

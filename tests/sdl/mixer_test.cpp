@@ -1,10 +1,11 @@
+#include "platform/sdl/Mixer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "platform/Audio.h"
-#include "platform/sdl/Mixer.h"
 
 using namespace platform;
 using namespace platform::sdl;

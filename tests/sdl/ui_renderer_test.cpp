@@ -190,10 +190,12 @@ TEST(Sprites, EveryNamedPictureDrawsInsideItsWidgetEvenWhenTurned) {
   std::string error;
   auto video = Video::OpenOffscreen(200, 200, error);
   ASSERT_TRUE(video) << error;
-  const char* names[] = {"button", "button_active", "button_inactive", "panel", "slider", "slider_fill", "toggle",
-                         "check", "coin", "star", "gear", "padlock", "frame", "clover", "sun", "cactus",
-                         "snowflake", "crown", "trophy", "horse", "gift", "horseshoe", "boost", "badge", "row", "track",
-                         "thunder_icon", "no_such_picture", ""};
+  const char* names[] = {"button",      "button_active", "button_inactive", "panel",  "slider",
+                         "slider_fill", "toggle",        "check",           "coin",   "star",
+                         "gear",        "padlock",       "frame",           "clover", "sun",
+                         "cactus",      "snowflake",     "crown",           "trophy", "horse",
+                         "gift",        "horseshoe",     "boost",           "badge",  "row",
+                         "track",       "thunder_icon",  "no_such_picture", ""};
   for (const char* name : names) {
     for (float turn : {0.0f, 30.0f}) {
       SCOPED_TRACE(testing::Message() << "\"" << name << "\" turned " << turn);

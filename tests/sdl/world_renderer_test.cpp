@@ -39,7 +39,8 @@ class WorldRendererTest : public ::testing::Test {
     return v;
   }
   Picture Render(const std::function<void()>& queue, const View& view) {
-    Painter(video->renderer()).FillScreenRect(0, 0, kW, kH, {R(kClear) / 255.0f, G(kClear) / 255.0f, B(kClear) / 255.0f});
+    Painter(video->renderer())
+        .FillScreenRect(0, 0, kW, kH, {R(kClear) / 255.0f, G(kClear) / 255.0f, B(kClear) / 255.0f});
     renderer.Begin(view);
     queue();
     renderer.Flush(video->renderer());
