@@ -359,6 +359,8 @@ int RunWindow(const Options& options) {
   auto last = start;
   auto deadline = start;     // when the next frame is due, on a steady cadence
   std::vector<double> work;  // milliseconds of each frame's work, without the wait
+  std::vector<double> steps, draws;
+  int late = 0;  // frames whose work took longer than a frame
   double stepTotal = 0, drawTotal = 0, presentTotal = 0, groundTotal = 0, solidsTotal = 0, interfaceTotal = 0;
   for (;;) {
     const auto now = Clock::now();
@@ -371,6 +373,8 @@ int RunWindow(const Options& options) {
     }
     const GameWindow::FrameTimes& t = window->times;
     work.push_back(t.stepMs + t.drawMs + t.presentMs);
+    steps.push_back(t.stepMs);
+    draws.push_back(t.drawMs);
     stepTotal += t.stepMs;
     drawTotal += t.drawMs;
     presentTotal += t.presentMs;
@@ -395,17 +399,23 @@ int RunWindow(const Options& options) {
   window.reset();
   if (!work.empty()) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::vector<double> sorted = work;
-    std::sort(sorted.begin(), sorted.end());
+    auto p99 = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+    };
     double sum = 0;
-    for (double w : work) sum += w;
+    for (double w : work) {
+      sum += w;
+      late += w > 1000.0 / 60;
+    }
     const double n = static_cast<double>(work.size());
     std::fprintf(stderr,
                  "window: %zu frames in %.1f s (%.1f fps), %s renderer; frame work %.2f ms mean (game %.2f, drawing "
-                 "%.2f [ground %.2f, solids %.2f, interface %.2f], presenting %.2f), %.2f ms at the 99th percentile\n",
+                 "%.2f [ground %.2f, solids %.2f, interface %.2f], presenting %.2f); 99th percentile: work %.2f, game "
+                 "%.2f, drawing %.2f ms; %d frames over 16.7 ms\n",
                  work.size(), seconds, n / seconds, renderer.c_str(), sum / n, stepTotal / n, drawTotal / n,
-                 groundTotal / n, solidsTotal / n, interfaceTotal / n, presentTotal / n,
-                 sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)]);
+                 groundTotal / n, solidsTotal / n, interfaceTotal / n, presentTotal / n, p99(work), p99(steps),
+                 p99(draws), late);
   }
   return 0;
 }
