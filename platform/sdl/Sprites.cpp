@@ -60,7 +60,7 @@ void Button(Painter& p, const Frame& f, Color c) {
   const float ry = r / std::max(f.height(), 1.0f);
   p.RoundRect(f, 0, 0, 1, std::min(1.0f, lip + 2 * ry), r, Darker(c, 0.62f));
   p.RoundRect(f, 0, lip, 1, 1, r, c);
-  p.Rect(f, 0.1f, 0.62f, 0.9f, 0.88f, Lighter(c, 0.18f));
+  p.RoundRect(f, 0.08f, 0.62f, 0.92f, 0.9f, r * 0.45f, Lighter(c, 0.18f));
 }
 
 void ButtonInactive(Painter& p, const Frame& f, Color c) {
