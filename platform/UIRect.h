@@ -17,7 +17,9 @@
 // code as offsets from those anchors. Layout runs when a canvas starts, in the interface
 // service's late step, before each pointer event and each drawing walk, and on demand for
 // one object and its parents when its placement is read (GetWorldCorners, ScreenRect, the
-// screen-point conversion).
+// screen-point conversion). Objects that are not active in the hierarchy (closed panels) are
+// laid out in the late step only when the tree or the screen size changed; otherwise they
+// catch up in the frame they show.
 #pragma once
 
 #include "platform/Object.h"

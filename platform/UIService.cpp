@@ -255,6 +255,7 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
     layoutOrder_.push_back({c->gameObject(), nullptr, c, -1});
     GameObject& root = *c->gameObject();
     for (size_t i = 0; i < root.children().size(); ++i) AppendLayout(*root.children()[i], at);
+    layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
   }
   layoutRects_.assign(layoutOrder_.size(), Rect{});
   layoutRoots_ = roots;
@@ -266,11 +267,23 @@ void UIService::AppendLayout(GameObject& obj, int parent) {
   const int at = static_cast<int>(layoutOrder_.size());
   layoutOrder_.push_back({&obj, &PartsOf(obj), nullptr, parent});
   for (size_t i = 0; i < obj.children().size(); ++i) AppendLayout(*obj.children()[i], at);
+  layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
 }
 
 void UIService::Layout() {
   std::vector<Canvas*> roots = SortedRoots();
-  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_) BuildLayoutOrder(roots);
+  // Hidden objects are most of the interface (closed panels): they are laid out when the tree
+  // or the screen changes, so that new ones are placed at once, and otherwise when shown.
+  bool everything = false;
+  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_) {
+    BuildLayoutOrder(roots);
+    everything = true;
+  }
+  if (world_.screenWidth() != layoutScreenWidth_ || world_.screenHeight() != layoutScreenHeight_) {
+    layoutScreenWidth_ = world_.screenWidth();
+    layoutScreenHeight_ = world_.screenHeight();
+    everything = true;
+  }
   // The same steps, in the same order, as a recursive walk from each root canvas.
   for (size_t i = 0; i < layoutOrder_.size(); ++i) {
     if (layoutVersion_ != world_.structureVersion()) {
@@ -289,6 +302,10 @@ void UIService::Layout() {
     if (e.root) {
       e.root->SyncRoot();
       layoutRects_[i] = e.root->canvasRect();
+      continue;
+    }
+    if (!everything && !e.obj->activeInHierarchy()) {
+      i = static_cast<size_t>(e.end) - 1;
       continue;
     }
     const Parts& parts = *e.parts;

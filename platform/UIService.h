@@ -123,6 +123,7 @@ class UIService : public EngineService {
     const Parts* parts = nullptr;
     Canvas* root = nullptr;  // set on a root canvas's entry, which places the canvas
     int parent = -1;         // entry whose rect this one lays out in
+    int end = 0;             // one past the last entry of this object's subtree
   };
   void BuildLayoutOrder(const std::vector<Canvas*>& roots);
   void AppendLayout(GameObject& obj, int parent);
@@ -143,6 +144,7 @@ class UIService : public EngineService {
   std::vector<Canvas*> layoutRoots_;
   uint64_t layoutVersion_ = 0;
   bool layoutBuilt_ = false;
+  int layoutScreenWidth_ = 0, layoutScreenHeight_ = 0;  // the screen of the last layout
   // Filled during one walk: check marks of toggles that are off, graphics of widgets that
   // are not interactable.
   std::vector<const Graphic*> hidden_, dimmed_;

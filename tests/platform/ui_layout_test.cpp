@@ -178,6 +178,36 @@ TEST_F(UILayout, AClonePlacedRightAfterInstantiateStaysWhereItWasPut) {
   EXPECT_NEAR(plain->transform.position().y, 960 + 10, 1e-3f);
 }
 
+// Closed panels are not laid out every frame; what changed while one was closed shows when
+// it opens, and the panels and widgets around it are laid out as before.
+TEST_F(UILayout, AClosedPanelIsPlacedWhenItOpens) {
+  RectTransform* panel = Box("panel", canvasObj, {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {0, 0}});
+  RectTransform* ok = Box("Ok", panel->gameObject(), {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 100}});
+  RectTransform* after = Box("after", canvasObj, {{0, 0}, {0, 0}, {0, 0}, {5, 5}, {10, 10}});
+  panel->gameObject()->SetActive(false);
+  world.Tick(kFrame);
+  // Built closed, it is placed at once: game code may read where its buttons are.
+  EXPECT_NEAR(ok->transform().position().x, 1070, 1e-3f);
+  EXPECT_NEAR(ok->transform().position().y, 1910, 1e-3f);
+
+  ok->anchoredPosition = {-50, -40};
+  world.Tick(kFrame);
+  after->anchoredPosition = {7, 9};  // a sibling after the closed panel still follows edits
+  world.Tick(kFrame);
+  EXPECT_NEAR(after->transform().position().x, 7, 1e-3f);
+  EXPECT_NEAR(after->transform().position().y, 9, 1e-3f);
+
+  world.SetScreenSize(1080, 2400);
+  world.Tick(kFrame);
+  ok->anchoredPosition = {-60, -30};  // edited again after the resize, still closed
+  world.Tick(kFrame);
+  panel->gameObject()->SetActive(true);
+  world.Tick(kFrame);
+  EXPECT_NEAR(ok->transform().position().x, 1080 - 60, 1e-3f);
+  EXPECT_NEAR(ok->transform().position().y, 2400 - 30, 1e-3f);
+  EXPECT_NEAR(after->transform().position().y, 9, 1e-3f);
+}
+
 TEST_F(UILayout, ScreenPointToCanvasLocalAndBackIsTheSamePoint) {
   world.SetScreenSize(720, 1280);
   scaler->matchWidthOrHeight = 1;
