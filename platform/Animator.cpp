@@ -1,6 +1,7 @@
 #include "platform/Animator.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -87,6 +88,14 @@ void Animator::SetFloat(CallName name, float value, float dampTime, float deltaT
   f.value = SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
 }
 
+int Animator::FloatId(CallName name) { return static_cast<int>(&FloatSlot(name) - floats_.data()); }
+
+void Animator::SetFloat(int floatId, float value, float dampTime, float deltaTime) {
+  assert(floatId >= 0 && static_cast<size_t>(floatId) < floats_.size() && "SetFloat: an id from another animator");
+  FloatParam& f = floats_[static_cast<size_t>(floatId)];
+  f.value = SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
+}
+
 float Animator::GetFloat(CallName name) const {
   for (auto& f : floats_)
     if (f.name == name) return f.value;
@@ -124,6 +133,7 @@ void Animator::AddState(std::string name, AnimationClip clip) {
       return;
     }
   states_.push_back(std::move(s));
+  JoinService();
 }
 
 bool Animator::HasState(std::string_view name) const {
@@ -132,6 +142,11 @@ bool Animator::HasState(std::string_view name) const {
 
 void Animator::AddTransition(std::string parameter, int value, std::string state) {
   transitions_.push_back({CallName(parameter), value, std::move(state)});
+  JoinService();
+}
+
+void Animator::JoinService() {
+  if (!inService_ && isActiveAndEnabled() && Steps()) world().Service<AnimatorService>().Register(this);
 }
 
 void Animator::Play(std::string_view stateName) {
@@ -162,11 +177,13 @@ bool Animator::isPlaying() const {
 }
 
 void Animator::OnEnable() {
-  world().Service<AnimatorService>().Register(this);
+  if (!inService_ && Steps()) world().Service<AnimatorService>().Register(this);
   if (!defaultState.empty()) Play(defaultState);
 }
 
-void Animator::OnDisable() { world().Service<AnimatorService>().Unregister(this); }
+void Animator::OnDisable() {
+  if (inService_) world().Service<AnimatorService>().Unregister(this);
+}
 
 // ---------------------------------------------------------------- stepping
 
@@ -244,10 +261,12 @@ void Animator::Step(float dt) {
 
 void AnimatorService::Register(Animator* a) {
   a->serviceSlot_ = animators_.size();
+  a->inService_ = true;
   animators_.push_back(a);
 }
 
 void AnimatorService::Unregister(Animator* a) {
+  a->inService_ = false;
   size_t i = a->serviceSlot_;
   if (i < animators_.size() && animators_[i] == a) {
     animators_[i] = nullptr;

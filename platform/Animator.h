@@ -66,6 +66,10 @@ class Animator : public Component {
   // The same by a name looked up once (keep the CallName), for code that runs every frame.
   void SetFloat(CallName name, float value);
   void SetFloat(CallName name, float value, float dampTime, float deltaTime);
+  // A float parameter's slot, made if it is new. It stays valid for the animator's life and
+  // names the same parameter on its copies: bind it once, set by it every frame.
+  int FloatId(CallName name);
+  void SetFloat(int floatId, float value, float dampTime, float deltaTime);
   float GetFloat(CallName name) const;
   void SetInteger(CallName name, int value);
   int GetInteger(CallName name) const;
@@ -132,7 +136,12 @@ class Animator : public Component {
   bool restTaken_ = false;
   Vector3 restPosition_{}, restScale_{1, 1, 1};
   Vector3 writtenPosition_{}, writtenScale_{1, 1, 1};
+  // The service steps only animators with states or transitions (a horse's has neither: it
+  // only holds the parameters its controller sets), so it never walks the idle ones.
+  bool Steps() const { return !states_.empty() || !transitions_.empty(); }
+  void JoinService();
   size_t serviceSlot_ = 0;
+  bool inService_ = false;
 };
 
 // Steps every animator that is enabled in an active hierarchy, once per frame.

@@ -35,6 +35,10 @@ void HoresController::Start() {
   _RandomTargetRadios = RandomTargetRadios;
   agent = GetComponent<NavMeshAgent>();
   animator_ = GetComponent<Animator>();
+  if (animator_) {
+    forwardId_ = animator_->FloatId(kForward);
+    turnId_ = animator_->FloatId(kTurn);
+  }
   assert(agent && "HoresController: the horse template needs a NavMeshAgent");
   if (agent) agent->updateRotation = false;
   FastRun();
@@ -127,8 +131,8 @@ void HoresController::Move(Vector3 move, float speed) {
   m_ForwardAmount = local.z * speed;
   if (animator_) {
     float dt = Time::deltaTime();
-    animator_->SetFloat(kForward, m_ForwardAmount, kDampTime, dt);
-    animator_->SetFloat(kTurn, m_TurnAmount, kDampTime, dt);
+    animator_->SetFloat(forwardId_, m_ForwardAmount, kDampTime, dt);
+    animator_->SetFloat(turnId_, m_TurnAmount, kDampTime, dt);
   }
   ApplyExtraTurnRotation();
 }

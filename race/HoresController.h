@@ -53,6 +53,7 @@ class HoresController : public Component {
  private:
   void NextDestination();
   Animator* animator_ = nullptr;
+  int forwardId_ = 0, turnId_ = 0;
 };
 
 }  // namespace paddock

@@ -82,6 +82,33 @@ TEST(AnimatorDamping, SettlesInAboutTheDampingTime) {
   EXPECT_EQ(a->GetInteger("Other"), 0);
 }
 
+TEST(AnimatorDamping, AFloatIdNamesTheSameParameterOnTheAnimatorAndItsCopies) {
+  World world;
+  GameObject* go = world.CreateObject("horse");
+  auto* a = go->AddComponent<Animator>();
+  a->SetFloat("Speed", 7);  // made first: ids are not simply the order of FloatId calls
+  const int forward = a->FloatId(CallName("Forward"));
+  const int turn = a->FloatId(CallName("Turn"));
+  EXPECT_NE(forward, turn);
+  EXPECT_EQ(a->FloatId(CallName("Forward")), forward);
+
+  Animator byName;
+  for (int i = 0; i < 5; ++i) {
+    a->SetFloat(forward, 1, 0.1f, kFrame);
+    a->SetFloat(turn, -2, 0.1f, kFrame);
+    byName.SetFloat("Forward", 1, 0.1f, kFrame);
+    byName.SetFloat("Turn", -2, 0.1f, kFrame);
+  }
+  EXPECT_EQ(a->GetFloat("Forward"), byName.GetFloat("Forward"));
+  EXPECT_EQ(a->GetFloat("Turn"), byName.GetFloat("Turn"));
+  EXPECT_EQ(a->GetFloat("Speed"), 7);
+
+  auto* copy = world.Instantiate(*go)->GetComponent<Animator>();
+  copy->SetFloat(turn, 3, 0.1f, 1);  // a long step all but reaches the target
+  EXPECT_NEAR(copy->GetFloat("Turn"), 3, 0.1f);
+  EXPECT_EQ(copy->GetFloat("Forward"), a->GetFloat("Forward"));
+}
+
 TEST(AnimatorEvents, AnEventFiresOnceAtItsTimeAfterTheScheduledCalls) {
   World world;
   std::vector<std::string> log;
@@ -151,6 +178,56 @@ TEST(AnimatorStates, UnknownStatesAreLoggedAndIntegerTransitionsSwitchStates) {
   EXPECT_EQ(a->currentState(), "Fly2");
   world.Tick(kFrame);
   EXPECT_NEAR(a->stateTime(), 2 * kFrame, 1e-5f);  // not restarted while the condition holds
+}
+
+// The service walks only animators that have something to play; one that gets its states
+// later, in whatever order, still plays them.
+TEST(AnimatorStates, StatesAddedAfterTheAnimatorStartsStillPlay) {
+  enum class When { BeforeAdding, AfterEnabling, WhileDisabled, TransitionLater };
+  struct Case {
+    const char* what;
+    When when;
+  };
+  const Case cases[] = {{"states before the component is added", When::BeforeAdding},
+                        {"states added to a running animator", When::AfterEnabling},
+                        {"states added while it is disabled", When::WhileDisabled},
+                        {"a transition added to a running animator", When::TransitionLater}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    std::vector<std::string> log;
+    GameObject* go = world.CreateObject("coin");
+    go->AddComponent<EventSink>(&log);
+    const AnimationClip ping = EventClip(0.05f, 0.1f, false);
+    Animator* a = nullptr;
+    if (c.when == When::BeforeAdding) {
+      go->SetActive(false);
+      a = go->AddComponent<Animator>();
+      a->AddState("Fly", ping);
+      go->SetActive(true);
+    } else {
+      a = go->AddComponent<Animator>();
+      world.Tick(kFrame);
+      if (c.when == When::WhileDisabled) a->SetEnabled(false);
+      if (c.when == When::TransitionLater) {
+        a->SetInteger("NoOfAnim", 1);
+        world.Tick(kFrame);
+        a->AddState("Fly", ping);
+        a->AddTransition("NoOfAnim", 1, "Fly");
+      } else {
+        a->AddState("Fly", ping);
+      }
+      if (c.when == When::WhileDisabled) {
+        world.Tick(kFrame);
+        a->SetEnabled(true);
+      }
+    }
+    if (c.when != When::TransitionLater) a->Play("Fly");
+    for (int i = 0; i < 12; ++i) world.Tick(kFrame);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("Ping@", 0), 0u);
+    EXPECT_EQ(a->currentState(), "Fly");
+  }
 }
 
 TEST(AnimatorPose, OffsetScaleAndAlphaFollowTheClipFromTheRestPose) {
