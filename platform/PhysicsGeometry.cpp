@@ -179,15 +179,10 @@ void ComputeShape(const Collider& col, const GameObject& obj, Shape& s) {
 }
 
 void RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi) {
+  // The transform's own walks skip the maths of parents that are neither turned nor scaled.
   const Transform& t = obj.transform;
-  Vector3 p = t.localPosition();
-  Vector3 scale = t.localScale();
-  for (const GameObject* a = obj.parent(); a; a = a->parent()) {
-    const Transform& at = a->transform;
-    Vector3 as = at.localScale();
-    p = at.localRotation() * Vector3::Scale(as, p) + at.localPosition();
-    scale = Vector3::Scale(as, scale);
-  }
+  const Vector3 p = t.position();
+  Vector3 scale = t.lossyScale();
   // Turning moves an offset centre around the position but never further from it.
   float r = Vector3::Scale(scale, col.center).magnitude();
   scale = Abs(scale);
