@@ -32,6 +32,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   gameObject->SetParent(newParent ? newParent->gameObject : nullptr, worldPositionStays);
 }
 
+void Transform::Touch() { version_ = gameObject->world_->NextTransformVersion(); }
+
+uint64_t Transform::WorldVersion() const {
+  uint64_t v = version_;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) v = std::max(v, a->transform.version_);
+  return v;
+}
+
 Vector3 Transform::position() const {
   Vector3 p = localPosition_;
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
@@ -81,12 +89,14 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 void Transform::SetPosition(Vector3 worldPosition) {
   Transform* par = parent();
   localPosition_ = par ? par->InverseTransformPoint(worldPosition) : worldPosition;
+  Touch();
 }
 
 void Transform::SetRotation(Quaternion worldRotation) {
   Transform* par = parent();
   localRotation_ = (par ? par->rotation().Inverse() * worldRotation : worldRotation).Normalized();
   RefreshPlain();
+  Touch();
 }
 
 void Transform::Rotate(Vector3 eulerDegrees) {
@@ -96,6 +106,7 @@ void Transform::Rotate(Vector3 eulerDegrees) {
   const Quaternion turn = yawOnly ? Quaternion::AngleAxis(eulerDegrees.y, Vector3::up()) : Quaternion::Euler(eulerDegrees);
   localRotation_ = (localRotation_ * turn).Normalized();
   RefreshPlain();
+  Touch();
 }
 
 void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
@@ -130,6 +141,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     sib.erase(std::find(sib.begin(), sib.end(), this));
   }
   parent_ = newParent;
+  transform.Touch();
   if (parent_) parent_->children_.push_back(this);
   if (worldPositionStays) {
     transform.SetPosition(wp);
@@ -138,6 +150,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
     transform.localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
     transform.RefreshPlain();
+    transform.Touch();
   }
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }

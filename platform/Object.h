@@ -68,14 +68,19 @@ class Transform {
   Quaternion localRotation() const { return localRotation_; }
   Vector3 localScale() const { return localScale_; }
   Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vector3 p) {
+    localPosition_ = p;
+    Touch();
+  }
   void SetLocalRotation(Quaternion q) {
     localRotation_ = q.Normalized();
     RefreshPlain();
+    Touch();
   }
   void SetLocalScale(Vector3 s) {
     localScale_ = s;
     RefreshPlain();
+    Touch();
   }
   void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
@@ -109,9 +114,17 @@ class Transform {
   Transform* Find(std::string_view childName) const;
   void SetParent(Transform* newParent, bool worldPositionStays = true);
 
+  // Grows whenever this transform's local placement or its parent changes; the largest of
+  // them along the parents grows whenever the world placement may have changed, so a cache
+  // of something placed in the world (a static collider's shape) keeps it to know when it
+  // is stale.
+  uint64_t version() const { return version_; }
+  uint64_t WorldVersion() const;
+
  private:
   friend class GameObject;
   friend class World;
+  void Touch();
   // A point of the parent's space carried up to world space.
   Vector3 ParentToWorld(Vector3 inParent) const;
   // Neither turned nor scaled: most parents (a track, a rig, a container). World-space
@@ -124,6 +137,7 @@ class Transform {
   Quaternion localRotation_{};
   Vector3 localScale_{1, 1, 1};
   bool plain_ = true;
+  uint64_t version_ = 0;
 };
 
 class GameObject {

@@ -48,6 +48,11 @@ struct PhysicsService::Impl {
     uint32_t generation = 0;   // bumped when the slot is freed, so old references fail
     uint32_t triggerStep = 0;  // the step in which it was put in the trigger grid
     uint32_t staticStep = 0;   // the step in which it was put in the static grid
+    // What its shape in `shapes` was placed from: the world version of its transform and
+    // the collider's own settings. Most colliders (grounds, finish lines) never move.
+    bool placed = false;
+    uint64_t placedVersion = 0;
+    Vector3 placedCenter{}, placedSize{};
   };
   struct Ref {
     int slot;
@@ -83,6 +88,8 @@ struct PhysicsService::Impl {
   std::vector<FallingRef> lastFalling, nextFalling;
   std::vector<int> triggers, statics, movers, movingTriggers;
   geometry::Grid triggerGrid, staticGrid;
+  bool triggerGridBuilt = false, staticGridBuilt = false;
+  std::vector<int> builtTriggers, builtStatics;  // the items of the grids as they were built
   std::vector<Contact> current;
   std::vector<uint64_t> previous;  // sorted keys of the contacts of the last step
   std::vector<Notice> notices;
@@ -101,6 +108,8 @@ struct PhysicsService::Impl {
     s.body = body;
   }
 
+  // Brings the slot's shape up to date; true when it changed.
+  bool Place(int slot);
   void PlaceStatics();
   void PlaceTriggers();
   void IntegrateBodies(float dt);
@@ -176,6 +185,7 @@ void PhysicsService::Register(Collider& c) {
   s.object = c.gameObject();
   s.serial = c.serial_;
   s.triggerStep = s.staticStep = 0;
+  s.placed = false;
   m.SetBody(s, FindBody(c.gameObject()));
   c.slot_ = slot;
 }
@@ -188,6 +198,7 @@ void PhysicsService::Unregister(Collider& c) {
   m.SetBody(s, nullptr);
   s.collider = nullptr;
   s.object = nullptr;
+  s.placed = false;
   ++s.generation;
   m.freeSlots.push_back(c.slot_);
   c.slot_ = -1;
@@ -276,8 +287,8 @@ void PhysicsService::FixedStep(float dt) {
       m.FindTriggerContacts(slot, local);
       continue;
     }
-    Shape& shape = m.shapes[i];
-    ComputeShape(*s.collider, *s.object, shape);
+    const Shape& shape = m.shapes[i];
+    m.Place(slot);
     if (trigger) {
       m.nextTriggers.push_back({slot, s.generation});
       newTrigger |= s.triggerStep != m.step;
@@ -324,30 +335,54 @@ void PhysicsService::FixedStep(float dt) {
   Dispatch();
 }
 
+bool PhysicsService::Impl::Place(int slot) {
+  Slot& s = at(slot);
+  const Collider& c = *s.collider;
+  const uint64_t version = s.object->transform.WorldVersion();
+  const Vector3 size = c.shape() == ColliderShape::Sphere ? Vector3{static_cast<const SphereCollider&>(c).radius, 0, 0}
+                                                          : static_cast<const BoxCollider&>(c).size;
+  if (s.placed && s.placedVersion == version && s.placedCenter == c.center && s.placedSize == size) return false;
+  ComputeShape(c, *s.object, shape(slot));
+  s.placed = true;
+  s.placedVersion = version;
+  s.placedCenter = c.center;
+  s.placedSize = size;
+  return true;
+}
+
 void PhysicsService::Impl::PlaceStatics() {
   statics.clear();
+  bool moved = false;
   for (const Ref& r : lastStatics) {
     if (!Valid(r.slot, r.generation)) continue;
     Slot& s = at(r.slot);
     if (s.body || s.collider->isTrigger) continue;
-    ComputeShape(*s.collider, shape(r.slot));
+    moved |= Place(r.slot);
     s.staticStep = step;
     statics.push_back(r.slot);
   }
+  // The same colliders where they were: the grid built from them still holds.
+  if (staticGridBuilt && !moved && statics == builtStatics) return;
   staticGrid.Build(statics, shapes);
+  builtStatics = statics;
+  staticGridBuilt = true;
 }
 
 void PhysicsService::Impl::PlaceTriggers() {
   triggers.clear();
+  bool moved = false;
   for (const Ref& r : lastTriggers) {
     if (!Valid(r.slot, r.generation)) continue;
     Slot& s = at(r.slot);
     if (!s.collider->isTrigger) continue;
-    ComputeShape(*s.collider, shape(r.slot));
+    moved |= Place(r.slot);
     s.triggerStep = step;
     triggers.push_back(r.slot);
   }
+  if (triggerGridBuilt && !moved && triggers == builtTriggers) return;
   triggerGrid.Build(triggers, shapes);
+  builtTriggers = triggers;
+  triggerGridBuilt = true;
 }
 
 // Falling bodies: gravity, then their velocity in substeps short enough not to pass through a

@@ -40,6 +40,7 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
   auto obj = std::make_unique<GameObject>(this, std::move(name));
   GameObject* raw = obj.get();
   ++structureVersion_;
+  raw->transform.Touch();
   raw->worldIndex_ = objects_.size();
   objects_.push_back(std::move(obj));
   if (parent) {
@@ -73,6 +74,7 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
   copy->transform.localRotation_ = original.transform.localRotation_;
   copy->transform.localScale_ = original.transform.localScale_;
   copy->transform.plain_ = original.transform.plain_;
+  copy->transform.Touch();
   if (parent) {
     copy->parent_ = parent;
     parent->children_.push_back(copy);
@@ -173,6 +175,7 @@ void World::RemoveObject(GameObject* obj) {
     auto& sib = obj->parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), obj));
     obj->parent_ = nullptr;
+    obj->transform.Touch();
   }
   // Swap-remove keeps removal O(1).
   size_t i = obj->worldIndex_;

@@ -129,6 +129,8 @@ class World {
   // Moves on whenever an object is made or removed, changes parent or sibling place, or
   // gains or loses a component: services that cache a walk of the tree rebuild it then.
   uint64_t structureVersion() const { return structureVersion_; }
+  // The next value of the count behind Transform::version(), one per world.
+  uint64_t NextTransformVersion() { return ++transformVersion_; }
 
   Rng& random() { return rng_; }
   Scheduler& scheduler() { return scheduler_; }
@@ -182,6 +184,7 @@ class World {
   uint64_t frameCount_ = 0;
   uint64_t fixedStepCount_ = 0;
   uint64_t structureVersion_ = 0;
+  uint64_t transformVersion_ = 0;
   bool inFixedStep_ = false;
   bool quit_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -273,6 +274,67 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"beyond the stretched box", {}, {}, {3, 1, 1}, {}, {1, 1, 1}, {1.6f, 0, 0}, false},
         PlacementCase{"inside a sphere grown by scale", {10, 0, 0}, {}, {2, 2, 2}, {}, {}, {10.9f, 0, 0}, true},
         PlacementCase{"beyond the grown sphere", {10, 0, 0}, {}, {2, 2, 2}, {}, {}, {11.2f, 0, 0}, false}));
+
+// Colliders that stand still are not placed again each step; whatever moves or reshapes one
+// later, by its own transform, a parent's or its settings, is seen in the next step.
+TEST(Triggers, ATriggerThatMovesOrChangesLaterIsMetWhereItIsNow) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject& zone, GameObject& parent, GameObject& elsewhere)> change;
+  };
+  const Case cases[] = {
+      {"its object moves", [](GameObject& z, GameObject&, GameObject&) { z.transform.SetLocalPosition({5, 0, 0}); }},
+      {"its parent moves", [](GameObject&, GameObject& p, GameObject&) { p.transform.SetPosition({5, 0, 0}); }},
+      {"its parent turns", [](GameObject&, GameObject& p, GameObject&) { p.transform.Rotate(0, -90, 0); }},
+      {"its parent grows", [](GameObject&, GameObject& p, GameObject&) { p.transform.SetLocalScale({12, 1, 1}); }},
+      {"it moves to a parent elsewhere",
+       [](GameObject& z, GameObject&, GameObject& e) { z.SetParent(&e, false); }},
+      {"its box grows", [](GameObject& z, GameObject&, GameObject&) { z.GetComponent<BoxCollider>()->size.x = 12; }},
+      {"its centre shifts", [](GameObject& z, GameObject&, GameObject&) { z.GetComponent<BoxCollider>()->center = {5, 0, 0}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    Journal j;
+    GameObject* parent = world.CreateObject("parent");
+    GameObject* elsewhere = world.CreateObject("elsewhere");
+    elsewhere->transform.SetPosition({5, 0, 0});
+    GameObject* zone = MakeTrigger(world, j, "zone", {0, 0, 0}, {1, 1, 1});
+    zone->SetParent(parent);
+    zone->transform.SetLocalPosition({0, 0, 0});
+    zone->GetComponent<BoxCollider>()->center = {};
+    if (c.what == std::string("its parent turns")) zone->transform.SetLocalPosition({0, 0, -5});
+    // The probe stands still at x = 5: only the trigger's change can bring them together.
+    GameObject* ball = world.CreateObject("ball");
+    ball->transform.SetPosition({5, 0, 0});
+    ball->AddComponent<SphereCollider>()->radius = 0.05f;
+    ball->AddComponent<Rigidbody>()->isKinematic = true;
+    for (int i = 0; i < 3; ++i) world.Tick(kFrame);
+    EXPECT_TRUE(j.entries.empty());
+    c.change(*zone, *parent, *elsewhere);
+    world.Tick(kFrame);
+    EXPECT_EQ(j.entries, (Entries{"zone:Trigger:ball"}));
+  }
+}
+
+TEST(Bodies, LandOnAGroundMovedUnderThemAfterTheyStartedFalling) {
+  World world;
+  Journal j;
+  GameObject* site = world.CreateObject("site");
+  GameObject* ground = world.CreateObject("ground", site);
+  ground->transform.SetLocalPosition({0, -0.5f, 0});
+  ground->AddComponent<BoxCollider>()->size = {2, 1, 2};
+  GameObject* bag = world.CreateObject("bag");
+  bag->transform.SetPosition({10, 3, 0});
+  bag->AddComponent<SphereCollider>()->radius = 0.5f;
+  bag->AddComponent<Rigidbody>();
+  bag->AddComponent<ContactSpy>(&j, "bag");
+  for (int i = 0; i < 5; ++i) world.Tick(kFrame);
+  site->transform.SetPosition({10, 0, 0});
+  for (int i = 0; i < 100; ++i) world.Tick(kFrame);
+  EXPECT_EQ(j.entries, (Entries{"bag:Collision:ground"}));
+  EXPECT_NEAR(bag->transform.position().y, 0.5f, 0.01f);
+}
 
 // ---------------------------------------------------------------- falling bodies
 
