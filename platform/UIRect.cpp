@@ -78,7 +78,47 @@ Rect RectTransform::RectIn(const Rect& pr) const {
   return {-pivot.x * w, -pivot.y * h, w, h};
 }
 
+bool RectTransform::ChainRect(bool sync, Rect& own) const {
+  // Up to the outermost canvas, then down again: each level's rect is laid out in the one
+  // above it, once, instead of each level asking its parents afresh.
+  constexpr size_t kDepth = 48;
+  const GameObject* chain[kDepth];
+  size_t n = 0, rootAt = kDepth;
+  Canvas* root = nullptr;
+  for (const GameObject* o = gameObject(); o; o = o->parent()) {
+    if (n == kDepth) return false;  // deeper than any interface: the caller walks it the long way
+    chain[n] = o;
+    if (auto* c = o->GetComponent<Canvas>()) {
+      root = c;
+      rootAt = n;
+    }
+    ++n;
+  }
+  if (!root) return false;
+  if (sync) root->SyncRoot();
+  Rect r = root->canvasRect();
+  for (size_t k = rootAt; k-- > 1;) {
+    const GameObject* o = chain[k];
+    if (auto* rt = o->GetComponent<RectTransform>()) {
+      if (sync) rt->SyncLocal(r);
+      r = rt->RectIn(r);
+    } else {
+      Vector3 lp = o->transform.localPosition();
+      r = {r.x - lp.x, r.y - lp.y, r.width, r.height};
+    }
+  }
+  if (rootAt == 0) {
+    own = r;
+    return true;
+  }
+  if (sync)
+    if (auto* first = gameObject()->GetComponent<RectTransform>()) first->SyncLocal(r);
+  own = RectIn(r);
+  return true;
+}
+
 Rect RectTransform::rect() const {
+  if (Rect own; gameObject() && ChainRect(false, own)) return own;
   if (gameObject()) {
     if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->canvasRect();
     if (Rect pr; ParentRectOf(*gameObject(), pr)) return RectIn(pr);
@@ -114,6 +154,7 @@ void RectTransform::SyncLocal(const Rect& pr) {
 }
 
 void RectTransform::ForceUpdate() {
+  if (Rect own; ChainRect(true, own)) return;
   std::vector<GameObject*> chain;
   Canvas* root = nullptr;
   for (GameObject* o = gameObject(); o; o = o->parent()) {
@@ -142,8 +183,11 @@ Canvas* RectTransform::rootCanvas() const {
 
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {
   // Reading a placement brings it up to date, as a layout engine does on demand.
-  const_cast<RectTransform*>(this)->ForceUpdate();
-  Rect r = rect();
+  Rect r;
+  if (!ChainRect(true, r)) {
+    const_cast<RectTransform*>(this)->ForceUpdate();
+    r = rect();
+  }
   const Transform& t = transform();
   out[0] = t.TransformPoint({r.x, r.y, 0});
   out[1] = t.TransformPoint({r.x, r.yMax(), 0});

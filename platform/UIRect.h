@@ -77,6 +77,9 @@ class RectTransform : public Component {
   // One layout step for this object alone; the parent must be current.
   void SyncLocal();
   void SyncLocal(const Rect& parentRect);
+  // This object's rect, walking from its outermost canvas down; with `sync`, laying out each
+  // level on the way (ForceUpdate). False when it is not under a canvas.
+  bool ChainRect(bool sync, Rect& own) const;
 
   Track track_ = Track::Fresh;
   Vector2 appliedLocal_{};

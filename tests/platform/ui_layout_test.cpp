@@ -208,6 +208,31 @@ TEST_F(UILayout, AClosedPanelIsPlacedWhenItOpens) {
   EXPECT_NEAR(after->transform().position().y, 9, 1e-3f);
 }
 
+// Placement read on demand walks from the outermost canvas down; a plain object or a canvas
+// inside the canvas on the way, and chains of any depth, place as the layout pass does.
+TEST_F(UILayout, ReadingAPlacementThroughMixedAndDeepParents) {
+  GameObject* holder = world.CreateObject("holder", canvasObj);  // no rect of its own
+  holder->transform.SetLocalPosition({10, 20, 0});
+  RectTransform* inner = Box("inner", holder, {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-100, -200}});
+  inner->gameObject()->AddComponent<Canvas>();  // a canvas inside the canvas draws as part of it
+  RectTransform* button = Box("button", inner->gameObject(), {{1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 50}});
+  ExpectRect(inner->ScreenRect(), {50, 100, 980, 1720});
+  ExpectRect(button->ScreenRect(), {920, 1760, 100, 50});
+  ExpectRect(button->rect(), {-100, -50, 100, 50});
+  world.Tick(kFrame);
+  ExpectRect(button->ScreenRect(), {920, 1760, 100, 50});
+
+  // Sixty frames inside each other, each two units smaller than its parent.
+  GameObject* parent = canvasObj;
+  RectTransform* deepest = nullptr;
+  for (int i = 0; i < 60; ++i) {
+    deepest = Box("frame", parent, {{0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-2, -2}});
+    parent = deepest->gameObject();
+  }
+  ExpectRect(deepest->ScreenRect(), {60, 60, 960, 1800});
+  ExpectRect(deepest->rect(), {-480, -900, 960, 1800});
+}
+
 TEST_F(UILayout, ScreenPointToCanvasLocalAndBackIsTheSamePoint) {
   world.SetScreenSize(720, 1280);
   scaler->matchWidthOrHeight = 1;
