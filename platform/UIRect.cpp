@@ -220,9 +220,27 @@ float CanvasScaler::ScaleFor(int screenWidth, int screenHeight) const {
 }
 
 float Canvas::scaleFactor() const {
-  auto* scaler = GetComponent<CanvasScaler>();
-  if (!scaler) return 1;
-  return scaler->ScaleFor(world().screenWidth(), world().screenHeight());
+  // Read for every rect laid out: the scaler is looked up again only when components came
+  // or went, and the scale worked out again only when one of its inputs changed.
+  const World& w = world();
+  if (!scalerKnown_ || scalerVersion_ != w.structureVersion()) {
+    scaler_ = GetComponent<CanvasScaler>();
+    scalerVersion_ = w.structureVersion();
+    scalerKnown_ = true;
+    scaleKnown_ = false;
+  }
+  if (!scaler_) return 1;
+  const int width = w.screenWidth(), height = w.screenHeight();
+  if (!scaleKnown_ || width != scaleWidth_ || height != scaleHeight_ ||
+      !(scaler_->referenceResolution == scaleReference_) || scaler_->matchWidthOrHeight != scaleMatch_) {
+    scale_ = scaler_->ScaleFor(width, height);
+    scaleWidth_ = width;
+    scaleHeight_ = height;
+    scaleReference_ = scaler_->referenceResolution;
+    scaleMatch_ = scaler_->matchWidthOrHeight;
+    scaleKnown_ = true;
+  }
+  return scale_;
 }
 
 bool Canvas::isRootCanvas() const {

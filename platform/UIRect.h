@@ -126,6 +126,13 @@ class Canvas : public Component {
  private:
   friend class UIService;
   uint64_t serial_ = 0;  // creation order, to break ties between equal sorting orders
+  // What scaleFactor() last found, and from what.
+  mutable const CanvasScaler* scaler_ = nullptr;
+  mutable uint64_t scalerVersion_ = 0;
+  mutable bool scalerKnown_ = false, scaleKnown_ = false;
+  mutable int scaleWidth_ = 0, scaleHeight_ = 0;
+  mutable Vector2 scaleReference_{};
+  mutable float scaleMatch_ = 0, scale_ = 1;
 };
 
 // Clips the drawing and the hit tests of everything below it to its rect.

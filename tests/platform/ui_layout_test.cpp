@@ -67,6 +67,26 @@ TEST(CanvasScalerTest, BlendsWidthAndHeightInLogSpace) {
   }
 }
 
+// The canvas keeps its scale between frames; each input that changes it is still seen.
+TEST(CanvasScalerTest, TheScaleFollowsTheScalerItsSettingsAndTheScreen) {
+  World world;
+  world.SetScreenSize(540, 960);
+  GameObject* obj = world.CreateObject("Canvas");
+  auto* canvas = obj->AddComponent<Canvas>();
+  EXPECT_EQ(canvas->scaleFactor(), 1) << "no scaler yet";
+  auto* scaler = obj->AddComponent<CanvasScaler>();
+  EXPECT_NEAR(canvas->scaleFactor(), 0.5f, 1e-6f) << "a scaler added later";
+  world.SetScreenSize(1080, 2400);
+  EXPECT_NEAR(canvas->scaleFactor(), 1, 1e-6f) << "the screen changed";
+  scaler->matchWidthOrHeight = 1;
+  EXPECT_NEAR(canvas->scaleFactor(), 1.25f, 1e-5f) << "the match factor changed";
+  scaler->referenceResolution = {1080, 1200};
+  EXPECT_NEAR(canvas->scaleFactor(), 2, 1e-5f) << "the reference resolution changed";
+  world.Destroy(scaler);
+  world.Tick(1.0f / 60);
+  EXPECT_EQ(canvas->scaleFactor(), 1) << "the scaler is gone";
+}
+
 TEST_F(UILayout, AnchorsAndPivotPlaceAgainstTheParentRect) {
   struct Case {
     const char* what;
