@@ -40,22 +40,6 @@ uint64_t Transform::WorldVersion() const {
   return v;
 }
 
-Vector3 Transform::position() const {
-  Vector3 p = localPosition_;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
-    const Transform& t = a->transform;
-    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
-  }
-  return p;
-}
-
-Quaternion Transform::rotation() const {
-  Quaternion q = localRotation_;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
-    if (!a->transform.plain_) q = a->transform.localRotation_ * q;
-  return q;
-}
-
 Vector3 Transform::lossyScale() const {
   Vector3 s = localScale_;
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_)

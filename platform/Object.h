@@ -199,6 +199,24 @@ class GameObject {
   size_t worldIndex_ = 0;
 };
 
+// In the header: read several times per horse per frame, and a Vector3 handed back from
+// another unit goes through memory in a way that stalls the load that follows.
+inline Vector3 Transform::position() const {
+  Vector3 p = localPosition_;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
+    const Transform& t = a->transform;
+    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
+  }
+  return p;
+}
+
+inline Quaternion Transform::rotation() const {
+  Quaternion q = localRotation_;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
+    if (!a->transform.plain_) q = a->transform.localRotation_ * q;
+  return q;
+}
+
 // An interned name of a scheduled call; a name is looked up once, when it is first used.
 class CallName {
  public:
