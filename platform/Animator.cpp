@@ -12,7 +12,8 @@ namespace {
 
 // A critically damped spring (the classic game-engine smooth damp); the step never carries
 // the value past the target.
-float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
+[[gnu::always_inline]] inline float SmoothDamp(float current, float target, float& velocity, float smoothTime,
+                                               float dt) {
   if (dt <= 0) return current;
   smoothTime = std::max(0.0001f, smoothTime);
   float omega = 2.0f / smoothTime;

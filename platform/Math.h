@@ -84,7 +84,8 @@ struct Quaternion {
   static constexpr Quaternion identity() { return {0, 0, 0, 1}; }
 
   static Quaternion AngleAxis(float degrees, Vector3 axis) {
-    Vector3 a = axis.normalized();
+    // A unit axis (up, a heading's turn) is its own normal to the last bit: skip the divisions.
+    Vector3 a = axis.sqrMagnitude() == 1.0f ? axis : axis.normalized();
     float h = degrees * kDeg2Rad * 0.5f;
     float s = std::sin(h);
     return {a.x * s, a.y * s, a.z * s, std::cos(h)};
