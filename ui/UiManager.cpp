@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
@@ -20,6 +21,25 @@ constexpr const char* kPrivacyAccepted = "PrivacyAccepted";
 constexpr int kScaleByHeightFrom = 2048;
 
 std::string Abbrev(int64_t v) { return AbbrevationUtility::AbbreviateNumber(static_cast<float>(v)); }
+
+// `format` must depend on the number alone: then an unchanged number and an untouched label
+// already show exactly what formatting it again would give.
+template <class Number, class Format>
+void Show(Text* label, UiManager::LabelMemo& memo, Number value, Format format) {
+  if (!label) return;
+  bool same;
+  if constexpr (std::is_integral_v<Number>) {
+    same = memo.whole == static_cast<int64_t>(value);
+    memo.whole = static_cast<int64_t>(value);
+  } else {
+    same = memo.real == static_cast<double>(value);
+    memo.real = static_cast<double>(value);
+  }
+  if (memo.known && same && label->text == memo.text) return;
+  memo.text = format(value);
+  memo.known = true;
+  label->text = memo.text;
+}
 
 void ShowChild(Button* b, int i, bool shown) {
   if (static_cast<int>(b->gameObject()->children().size()) > i) b->gameObject()->GetChild(i)->SetActive(shown);
@@ -65,17 +85,19 @@ void UiManager::Start() {
 }
 
 void UiManager::Update() {
-  if (GiftBox_txt) GiftBox_txt->text = std::to_string(GameManager::GiftBoxCounter());
+  if (GiftBox_txt)
+    Show(GiftBox_txt, giftMemo_, GameManager::GiftBoxCounter().get(), [](int32_t n) { return std::to_string(n); });
   UpdateBottom();
   UpdateTop();
 }
 
 void UiManager::UpdateTop() {
   MapManagment* track = GameManager::inst->CurrantMap;
-  if (Main_Coin_txt) Main_Coin_txt->text = "$ " + Abbrev(GameManager::TotalCoins());
+  if (Main_Coin_txt)
+    Show(Main_Coin_txt, coinMemo_, static_cast<int64_t>(GameManager::TotalCoins()), [](int64_t c) { return "$ " + Abbrev(c); });
   if (!track) return;
   const double rate = track->mapData.MapRate();
-  if (MapRating_txt) MapRating_txt->text = FormatRating(rate);
+  Show(MapRating_txt, ratingMemo_, rate, FormatRating);
   if (MapRating_slider) MapRating_slider->SetValue(static_cast<float>(rate));
 }
 
@@ -94,12 +116,13 @@ void UiManager::UpdateBottom() {
     target = gm.MapTargetLevelList[std::min(i, gm.MapTargetLevelList.size() - 1)];
   }
   if (Map_Name_txt) Map_Name_txt->text = d.MapName;
-  if (Total_Hores_txt) Total_Hores_txt->text = std::to_string(d.TotalHores());
-  if (Hores_Earn_Coin_txt)
-    Hores_Earn_Coin_txt->text = "$ " + Abbrev(gm.DoubleEarningTime > 0 ? int64_t{earn} * 2 : int64_t{earn});
-  if (Currrant_Lvl_txt) Currrant_Lvl_txt->text = "LVL " + std::to_string(d.CurrantLevel());
-  if (Target_Lvl_txt) Target_Lvl_txt->text = "LVL " + std::to_string(target);
-  if (Update_Level_Coin_txt) Update_Level_Coin_txt->text = "$ " + Abbrev(cost);
+  const auto coins = [](int64_t c) { return "$ " + Abbrev(c); };
+  const auto level = [](int32_t l) { return "LVL " + std::to_string(l); };
+  if (Total_Hores_txt) Show(Total_Hores_txt, horsesMemo_, d.TotalHores().get(), [](int32_t n) { return std::to_string(n); });
+  Show(Hores_Earn_Coin_txt, earnMemo_, gm.DoubleEarningTime > 0 ? int64_t{earn} * 2 : int64_t{earn}, coins);
+  if (Currrant_Lvl_txt) Show(Currrant_Lvl_txt, levelMemo_, d.CurrantLevel().get(), level);
+  Show(Target_Lvl_txt, targetMemo_, target, level);
+  Show(Update_Level_Coin_txt, costMemo_, int64_t{cost}, coins);
   if (UpdateLevel_btn) {
     const bool affordable = GameManager::TotalCoins() >= static_cast<int64_t>(cost);
     UpdateLevel_btn->interactable = affordable;

@@ -153,6 +153,18 @@ class UiManager : public Component {
 
   // "0.000": at least one integer digit, exactly three decimals.
   static std::string FormatRating(double rating);
+
+  // A label rewritten every frame remembers the number it shows, so that it is formatted
+  // again only when the number changed or something else rewrote the label.
+  struct LabelMemo {
+    bool known = false;
+    int64_t whole = 0;  // the number, when it is a count or an amount
+    double real = 0;    // when it is not
+    std::string text;
+  };
+
+ private:
+  LabelMemo giftMemo_, coinMemo_, ratingMemo_, horsesMemo_, earnMemo_, levelMemo_, targetMemo_, costMemo_;
 };
 
 }  // namespace paddock

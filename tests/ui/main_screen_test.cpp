@@ -35,6 +35,31 @@ TEST_F(MainScreenTest, LabelsReadTheStoredValues) {
   EXPECT_FLOAT_EQ(ui().Level_Up_slider->value(), 7);
 }
 
+// The labels are formatted again only when their number changes, yet each still shows its
+// number whatever happened to it in between.
+TEST_F(MainScreenTest, LabelsFollowTheirNumberAndWinOverOtherWrites) {
+  StartGame();
+  GameManager::TotalCoins() = 1500;
+  data().CurrantLevel() = 7;
+  Run(kFrame);
+  ASSERT_EQ(ui().Main_Coin_txt->text, "$ 1.5K");
+
+  ui().Main_Coin_txt->text = "scribbled";  // the number is unchanged
+  ui().Currrant_Lvl_txt->text = "";
+  Run(kFrame);
+  EXPECT_EQ(ui().Main_Coin_txt->text, "$ 1.5K");
+  EXPECT_EQ(ui().Currrant_Lvl_txt->text, "LVL 7");
+
+  GameManager::TotalCoins() = 2500;
+  data().CurrantLevel() = 8;
+  Run(kFrame);
+  EXPECT_EQ(ui().Main_Coin_txt->text, "$ 2.5K");
+  EXPECT_EQ(ui().Currrant_Lvl_txt->text, "LVL 8");
+  GameManager::TotalCoins() = 1500;  // back to a number shown before
+  Run(kFrame);
+  EXPECT_EQ(ui().Main_Coin_txt->text, "$ 1.5K");
+}
+
 TEST_F(MainScreenTest, RatingHasExactlyThreeDecimals) {
   StartGame();
   const struct {
