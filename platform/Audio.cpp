@@ -66,14 +66,13 @@ void AudioSource::OnDisable() { Stop(); }
 void NullAudioBackend::Play(AudioSource& source) {
   if (!source.clip) return;
   voices_[&source] = Voice{0, source.clip->duration, source.loop};
-  requests_.push_back({source.clip->name, true});
+  ++playCounts_[source.clip->name];
 }
 
 void NullAudioBackend::Stop(AudioSource& source) {
   auto it = voices_.find(&source);
   if (it == voices_.end()) return;
   voices_.erase(it);
-  requests_.push_back({source.clip ? source.clip->name : std::string(), false});
 }
 
 float NullAudioBackend::Time(const AudioSource& source) const {
@@ -96,8 +95,8 @@ void NullAudioBackend::Advance(float dt) {
 }
 
 int NullAudioBackend::PlayCount(std::string_view clipName) const {
-  return static_cast<int>(
-      std::count_if(requests_.begin(), requests_.end(), [&](auto& r) { return r.play && r.clip == clipName; }));
+  auto it = playCounts_.find(std::string(clipName));
+  return it == playCounts_.end() ? 0 : it->second;
 }
 
 void AudioService::SetBackend(std::unique_ptr<AudioBackend> backend) {

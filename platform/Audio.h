@@ -60,22 +60,19 @@ class AudioBackend {
   virtual void Advance(float /*dt*/) {}
 };
 
-// Plays nothing and keeps time. It also records what it was asked, for tests.
+// Plays nothing and keeps time. It also counts the plays of each clip, for tests. Only counts:
+// a headless run of thirty simulated days plays millions of sounds, and a record of each one
+// grew the process without end.
 class NullAudioBackend final : public AudioBackend {
  public:
-  struct Request {
-    std::string clip;
-    bool play;  // false: a stop of a playing source
-  };
   void Play(AudioSource& source) override;
   void Stop(AudioSource& source) override;
   bool IsPlaying(const AudioSource& source) const override { return voices_.count(&source) != 0; }
   float Time(const AudioSource& source) const override;
   void Advance(float dt) override;
 
-  const std::vector<Request>& requests() const { return requests_; }
   int PlayCount(std::string_view clipName) const;
-  void ClearRequests() { requests_.clear(); }
+  void ClearRequests() { playCounts_.clear(); }
 
  private:
   struct Voice {
@@ -84,7 +81,8 @@ class NullAudioBackend final : public AudioBackend {
     bool loop = false;
   };
   std::unordered_map<const AudioSource*, Voice> voices_;
-  std::vector<Request> requests_;
+  // One entry per clip name ever played, so it is as large as the game's set of sounds.
+  std::unordered_map<std::string, int> playCounts_;
 };
 
 class AudioService : public EngineService {
