@@ -38,9 +38,17 @@ float NavMeshAgent::RemainingDistanceFrom(Vector3 position) const {
 Vector3 NavMeshAgent::desiredVelocity() const { return DesiredFrom(transform().position()); }
 
 Vector3 NavMeshAgent::DesiredFrom(Vector3 position) const {
-  if (!hasPath_ || isStopped) return {};
+  float remaining;
+  return DesiredVelocityFrom(position, remaining);
+}
+
+Vector3 NavMeshAgent::DesiredVelocityFrom(Vector3 position, float& remaining) const {
+  remaining = 0;
+  if (!hasPath_) return {};
   Vector3 to = Flat(destination_ - position);
   float dist = to.magnitude();
+  remaining = dist;
+  if (isStopped) return {};
   float left = dist - stoppingDistance;
   if (left <= 0 || dist < 1e-6f) return {};
   // No faster than the acceleration can brake from within the distance left, so the agent

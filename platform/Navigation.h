@@ -52,6 +52,8 @@ class NavMeshAgent : public Component {
   // (a world position costs a walk up the parents).
   float RemainingDistanceFrom(Vector3 position) const;
   Vector3 DesiredVelocityFrom(Vector3 position) const { return DesiredFrom(position); }
+  // Both at once: the desired velocity, and the remaining distance in `remaining`.
+  Vector3 DesiredVelocityFrom(Vector3 position, float& remaining) const;
   Vector3 velocity() const { return velocity_; }
   // Moves the agent there at once, at rest and without a path.
   void Warp(Vector3 position);

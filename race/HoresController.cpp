@@ -77,8 +77,10 @@ void HoresController::Update() {
   if (agent) {
     agent->SetDestination(Currat_target_pos);
     agent->speed = Speed * 2;
-    if (agent->RemainingDistanceFrom(pos) > agent->stoppingDistance)
-      Move(agent->DesiredVelocityFrom(pos), Speed);
+    float remaining;
+    const Vector3 desired = agent->DesiredVelocityFrom(pos, remaining);
+    if (remaining > agent->stoppingDistance)
+      Move(desired, Speed);
     else
       Move(Vector3::zero(), 1);
   }

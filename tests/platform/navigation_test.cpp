@@ -114,6 +114,34 @@ TEST(Navigation, DesiredVelocityPointsAtTheDestinationAtSpeed) {
   EXPECT_EQ(agent->desiredVelocity(), Vector3{});
 }
 
+// The horse asks for the desired velocity and the distance left in one call; whether it runs
+// on depends on that distance being the one the agent reports on its own.
+TEST(Navigation, TheDistanceLeftAskedWithTheDesiredVelocityIsTheAgentsOwn) {
+  struct Case {
+    const char* what;
+    bool path;
+    bool stopped;
+    Vector3 destination;
+  };
+  const Case cases[] = {{"no path", false, false, {30, 0, 40}},
+                        {"far", true, false, {30, 7, 40}},
+                        {"within the stopping distance", true, false, {0.6f, 0, 0.8f}},
+                        {"stopped", true, true, {30, 0, 40}},
+                        {"on the destination", true, false, {0, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    NavMeshAgent* agent = MakeAgent(world, {0, 0, 0}, 4, 8);
+    agent->stoppingDistance = 1;
+    agent->isStopped = c.stopped;
+    if (c.path) agent->SetDestination(c.destination);
+    const Vector3 pos = agent->transform().position();
+    float remaining = -1;
+    agent->DesiredVelocityFrom(pos, remaining);
+    EXPECT_EQ(remaining, agent->RemainingDistanceFrom(pos));
+  }
+}
+
 TEST(Navigation, KeepsItsHeightAndTurnsOnlyWhenAllowed) {
   World world;
   NavMeshAgent* turning = MakeAgent(world, {0, 2, 0}, 5, 50);
