@@ -17,36 +17,13 @@ namespace {
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Upper, Middle, Lower };
 
+// The anchors run row by row, upper to lower, left to right within a row.
+static_assert(static_cast<int>(Text::Anchor::UpperRight) == 2 && static_cast<int>(Text::Anchor::MiddleLeft) == 3 &&
+              static_cast<int>(Text::Anchor::LowerRight) == 8);
 void Split(Text::Anchor a, HAlign& h, VAlign& v) {
-  switch (a) {
-    case Text::Anchor::UpperLeft:
-      h = HAlign::Left, v = VAlign::Upper;
-      break;
-    case Text::Anchor::UpperCenter:
-      h = HAlign::Center, v = VAlign::Upper;
-      break;
-    case Text::Anchor::UpperRight:
-      h = HAlign::Right, v = VAlign::Upper;
-      break;
-    case Text::Anchor::MiddleLeft:
-      h = HAlign::Left, v = VAlign::Middle;
-      break;
-    case Text::Anchor::MiddleCenter:
-      h = HAlign::Center, v = VAlign::Middle;
-      break;
-    case Text::Anchor::MiddleRight:
-      h = HAlign::Right, v = VAlign::Middle;
-      break;
-    case Text::Anchor::LowerLeft:
-      h = HAlign::Left, v = VAlign::Lower;
-      break;
-    case Text::Anchor::LowerCenter:
-      h = HAlign::Center, v = VAlign::Lower;
-      break;
-    case Text::Anchor::LowerRight:
-      h = HAlign::Right, v = VAlign::Lower;
-      break;
-  }
+  const int i = static_cast<int>(a);
+  h = static_cast<HAlign>(i % 3);
+  v = static_cast<VAlign>(i / 3);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,9 +37,37 @@ bool HaveDisplay() {
   return d && *d;
 }
 
-TEST(WindowXvfb, DrawsTheGameInARealWindowAndReadsTheFrameBack) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
-  platform::Debug::Quiet(true);
+// Each test has its own save folder and quiet logs, and both are undone even when an assertion
+// stops the test half-way.
+class WindowXvfb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
+    platform::Debug::Quiet(true);
+    data = std::filesystem::temp_directory_path() /
+           (std::string("paddock-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+            std::to_string(::getpid()));
+  }
+  void TearDown() override {
+    window.reset();
+    if (!data.empty()) std::filesystem::remove_all(data);
+    platform::Debug::Quiet(false);
+  }
+  // The game's own window on this test's save, a second into play.
+  void OpenWindow() {
+    Options options;
+    options.dataDir = data.string();
+    std::string error;
+    window = GameWindow::Open(options, error);
+    ASSERT_TRUE(window) << error;
+    for (int f = 0; f < 60; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+  }
+
+  std::filesystem::path data;
+  std::unique_ptr<GameWindow> window;
+};
+
+TEST_F(WindowXvfb, DrawsTheGameInARealWindowAndReadsTheFrameBack) {
   std::string error;
   auto video = platform::sdl::Video::OpenWindow({}, error);
   ASSERT_TRUE(video) << error;
@@ -63,19 +92,11 @@ TEST(WindowXvfb, DrawsTheGameInARealWindowAndReadsTheFrameBack) {
   EXPECT_GT(view.stats().worldTriangles, 500u);
   EXPECT_GT(view.stats().horsesDrawn, 0);
   session.Quit();
-  platform::Debug::Quiet(false);
 }
 
-TEST(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
-  platform::Debug::Quiet(true);
-  const auto data = std::filesystem::temp_directory_path() / ("paddock-frames-" + std::to_string(::getpid()));
-  Options options;
-  options.dataDir = data.string();
-  std::string error;
-  auto window = GameWindow::Open(options, error);
-  ASSERT_TRUE(window) << error;
-  for (int f = 0; f < 60; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+TEST_F(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(paddock::UiManager::inst && paddock::UiManager::inst->Setting_pnl) << "the game scene is up";
   EXPECT_FALSE(paddock::UiManager::inst->Setting_pnl->activeSelf());
   platform::sdl::PushEscape();
@@ -104,21 +125,11 @@ TEST(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
   platform::sdl::PushQuit();
   EXPECT_FALSE(window->Frame(kFrameTime));
   EXPECT_TRUE(window->session().prefs().HasKey(paddock::keys::kOffLineGameEarnig)) << "the quit time stamp";
-  window.reset();
-  std::filesystem::remove_all(data);
-  platform::Debug::Quiet(false);
 }
 
-TEST(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
-  platform::Debug::Quiet(true);
-  const auto data = std::filesystem::temp_directory_path() / ("paddock-clicks-" + std::to_string(::getpid()));
-  Options options;
-  options.dataDir = data.string();
-  std::string error;
-  auto window = GameWindow::Open(options, error);
-  ASSERT_TRUE(window) << error;
-  for (int f = 0; f < 60; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+TEST_F(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
   platform::World& world = window->session().world();
   // The privacy notice stands over everything on a first start: accept it with the mouse.
   auto clickAt = [&](platform::Vector2 screen) {
@@ -175,36 +186,27 @@ TEST(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
   ASSERT_GE(spot.x, 0) << "every waypoint is under a widget";
   clickAt(spot);
   EXPECT_GT(horses[0]->Speed, before) << "the tap made the horses run fast";
-  window.reset();
-  std::filesystem::remove_all(data);
-  platform::Debug::Quiet(false);
 }
 
-TEST(WindowXvfb, TheProgramPlaysInItsWindowAndQuitsCleanly) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
-  const auto data = std::filesystem::temp_directory_path() / ("paddock-window-" + std::to_string(::getpid()));
+TEST_F(WindowXvfb, TheProgramPlaysInItsWindowAndQuitsCleanly) {
   const std::string cmd =
       std::string(PADDOCK_BINARY) + " --seconds 2 --autoplay greedy --data-dir " + data.string() + " >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0);
   // Closing wrote the save: the quit notice ran.
   EXPECT_TRUE(std::filesystem::exists(data)) << "no save written";
-  std::filesystem::remove_all(data);
 }
 
-TEST(WindowXvfb, TheBackgroundMusicReachesTheSoundCard) {
-  if (!HaveDisplay()) GTEST_SKIP() << "no display; ctest runs this under xvfb-run";
+TEST_F(WindowXvfb, TheBackgroundMusicReachesTheSoundCard) {
   // SDL's "disk" audio driver writes what would have been played into a file.
-  const auto dir = std::filesystem::temp_directory_path() / ("paddock-sound-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto raw = dir / "played.raw";
+  std::filesystem::create_directories(data);
+  const auto raw = data / "played.raw";
   const std::string cmd = "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw.string() + " " + std::string(PADDOCK_BINARY) +
-                          " --seconds 2 --data-dir " + (dir / "save").string() + " >/dev/null 2>&1";
+                          " --seconds 2 --data-dir " + (data / "save").string() + " >/dev/null 2>&1";
   const int status = std::system(cmd.c_str());
   EXPECT_EQ(WEXITSTATUS(status), 0);
   std::ifstream in(raw, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(dir);
   ASSERT_GT(bytes.size(), 44100u) << "a second of sound at least";
   size_t loud = 0;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
