@@ -78,51 +78,33 @@ Rect RectTransform::RectIn(const Rect& pr) const {
   return {-pivot.x * w, -pivot.y * h, w, h};
 }
 
-bool RectTransform::ChainRect(bool sync, Rect& own) const {
-  // Up to the outermost canvas, then down again: each level's rect is laid out in the one
-  // above it, once, instead of each level asking its parents afresh.
-  constexpr size_t kDepth = 48;
-  const GameObject* chain[kDepth];
-  size_t n = 0, rootAt = kDepth;
-  Canvas* root = nullptr;
-  for (const GameObject* o = gameObject(); o; o = o->parent()) {
-    if (n == kDepth) return false;  // deeper than any interface: the caller walks it the long way
-    chain[n] = o;
-    if (auto* c = o->GetComponent<Canvas>()) {
-      root = c;
-      rootAt = n;
-    }
-    ++n;
-  }
-  if (!root) return false;
-  if (sync) root->SyncRoot();
-  Rect r = root->canvasRect();
-  for (size_t k = rootAt; k-- > 1;) {
-    const GameObject* o = chain[k];
+// The rect of `o` laid out from the outermost canvas above it (or itself) down, each level
+// once in the one above it, instead of each level asking its parents afresh; with `sync`,
+// each level's placement is brought up to date on the way. False when no canvas holds it.
+bool RectTransform::ChainRectOf(const GameObject* o, bool sync, Rect& out) {
+  if (!o) return false;
+  Rect pr;
+  if (ChainRectOf(o->parent(), sync, pr)) {
     if (auto* rt = o->GetComponent<RectTransform>()) {
-      if (sync) rt->SyncLocal(r);
-      r = rt->RectIn(r);
+      if (sync) rt->SyncLocal(pr);
+      out = rt->RectIn(pr);
     } else {
       Vector3 lp = o->transform.localPosition();
-      r = {r.x - lp.x, r.y - lp.y, r.width, r.height};
+      out = {pr.x - lp.x, pr.y - lp.y, pr.width, pr.height};
     }
-  }
-  if (rootAt == 0) {
-    own = r;
     return true;
   }
-  if (sync)
-    if (auto* first = gameObject()->GetComponent<RectTransform>()) first->SyncLocal(r);
-  own = RectIn(r);
+  auto* root = o->GetComponent<Canvas>();
+  if (!root) return false;
+  if (sync) root->SyncRoot();
+  out = root->canvasRect();
   return true;
 }
 
+bool RectTransform::ChainRect(bool sync, Rect& own) const { return ChainRectOf(gameObject(), sync, own); }
+
 Rect RectTransform::rect() const {
-  if (Rect own; gameObject() && ChainRect(false, own)) return own;
-  if (gameObject()) {
-    if (auto* canvas = GetComponent<Canvas>(); canvas && canvas->isRootCanvas()) return canvas->canvasRect();
-    if (Rect pr; ParentRectOf(*gameObject(), pr)) return RectIn(pr);
-  }
+  if (Rect own; ChainRect(false, own)) return own;
   return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
 }
 
@@ -154,24 +136,8 @@ void RectTransform::SyncLocal(const Rect& pr) {
 }
 
 void RectTransform::ForceUpdate() {
-  if (Rect own; ChainRect(true, own)) return;
-  std::vector<GameObject*> chain;
-  Canvas* root = nullptr;
-  for (GameObject* o = gameObject(); o; o = o->parent()) {
-    chain.push_back(o);
-    if (auto* c = o->GetComponent<Canvas>()) root = c;
-  }
-  if (!root) return;
-  root->SyncRoot();
-  bool below = false;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    if (*it == root->gameObject()) {
-      below = true;
-      continue;
-    }
-    if (!below) continue;
-    if (auto* rt = (*it)->GetComponent<RectTransform>()) rt->SyncLocal();
-  }
+  Rect own;
+  ChainRect(true, own);
 }
 
 Canvas* RectTransform::rootCanvas() const {
@@ -184,10 +150,7 @@ Canvas* RectTransform::rootCanvas() const {
 void RectTransform::GetWorldCorners(Vector3 out[4]) const {
   // Reading a placement brings it up to date, as a layout engine does on demand.
   Rect r;
-  if (!ChainRect(true, r)) {
-    const_cast<RectTransform*>(this)->ForceUpdate();
-    r = rect();
-  }
+  if (!ChainRect(true, r)) r = rect();
   const Transform& t = transform();
   out[0] = t.TransformPoint({r.x, r.y, 0});
   out[1] = t.TransformPoint({r.x, r.yMax(), 0});

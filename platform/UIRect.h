@@ -80,6 +80,7 @@ class RectTransform : public Component {
   // This object's rect, walking from its outermost canvas down; with `sync`, laying out each
   // level on the way (ForceUpdate). False when it is not under a canvas.
   bool ChainRect(bool sync, Rect& own) const;
+  static bool ChainRectOf(const GameObject* obj, bool sync, Rect& out);
 
   Track track_ = Track::Fresh;
   Vector2 appliedLocal_{};
