@@ -48,10 +48,9 @@ class NavMeshAgent : public Component {
   // Distance left along the plane; 0 without a path.
   float remainingDistance() const;
   Vector3 desiredVelocity() const;
-  // The same two, for a caller that already holds the agent's world position this frame
-  // (a world position costs a walk up the parents).
+  // The same, for a caller that already holds the agent's world position this frame (a world
+  // position costs a walk up the parents).
   float RemainingDistanceFrom(Vector3 position) const;
-  Vector3 DesiredVelocityFrom(Vector3 position) const { return DesiredFrom(position); }
   // Both at once: the desired velocity, and the remaining distance in `remaining`.
   Vector3 DesiredVelocityFrom(Vector3 position, float& remaining) const;
   Vector3 velocity() const { return velocity_; }
