@@ -226,8 +226,10 @@ void PrefsFrameCommitLatency(benchmark::State& state) {
       const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
       getrusage(RUSAGE_THREAD, &after);
       micros.push_back(us);
-      if (after.ru_nivcsw == before.ru_nivcsw) undisturbed.push_back(us);
-      else ++preempted;
+      if (after.ru_nivcsw == before.ru_nivcsw)
+        undisturbed.push_back(us);
+      else
+        ++preempted;
       next += std::chrono::milliseconds(2);
       std::this_thread::sleep_until(next);
     }

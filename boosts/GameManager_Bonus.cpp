@@ -46,7 +46,8 @@ void GameManager::GanaretBonusCoin() {
   if (!plain) {
     Investment = Bonus();
     if (UiManager::inst && UiManager::inst->Investment_txt)
-      UiManager::inst->Investment_txt->text = "$ " + AbbrevationUtility::AbbreviateNumber(static_cast<float>(Investment));
+      UiManager::inst->Investment_txt->text =
+          "$ " + AbbrevationUtility::AbbreviateNumber(static_cast<float>(Investment));
   }
   PrefabsManager* prefabs = PrefabsManager::inst;
   GameObject* screen = world().Find(kMainScreen);

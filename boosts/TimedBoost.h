@@ -28,9 +28,9 @@ class TimedBoost : public Component {
   static constexpr float kBoostSeconds = 60;
   static constexpr float kAttentionSeconds = 5;
 
-  GameObject* Timer = nullptr;             // holder of the timer label; shown while the boost runs
+  GameObject* Timer = nullptr;  // holder of the timer label; shown while the boost runs
   Text* Timer_txt = nullptr;
-  ::platform::Slider* Slider = nullptr;    // the offer countdown; its range is the scene's
+  ::platform::Slider* Slider = nullptr;      // the offer countdown; its range is the scene's
   ParticleSystem* particleSystem = nullptr;  // attention effect, the last seconds of an offer
 
   void Awake() override;

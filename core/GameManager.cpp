@@ -144,9 +144,9 @@ Vector3 GameManager::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos
   Vector3 s = cam->WorldToScreenPoint(worldPos);
   const auto* rect = parentCanvas.gameObject()->GetComponent<RectTransform>();
   Vector2 local;
-  if (rect) RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {s.x, s.y}, parentCanvas.worldCamera, local);
+  if (rect)
+    RectTransformUtility::ScreenPointToLocalPointInRectangle(*rect, {s.x, s.y}, parentCanvas.worldCamera, local);
   return parentCanvas.transform().TransformPoint({local.x, local.y, 0});
 }
-
 
 }  // namespace paddock

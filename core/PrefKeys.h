@@ -27,38 +27,38 @@ constexpr const char* kIos_UpdateLink = "Ios_UpdateLink";
 
 constexpr int64_t kStartingCoins = 8;
 
-platform::CoinsPref TotalCoins();           // 8
-platform::IntPref LevelNo();                // 1
-platform::IntPref TargetLevelNo();          // 1
-platform::FloatPref LevelPrograss();        // 0
-platform::IntPref LevelPrograssValue();     // 5
-platform::IntPref GameTutorial();           // 0
-platform::IntPref GiftBoxCounter();         // 0
-platform::FlagPref Sound();                 // on
-platform::MusicPref Music();                // on
-platform::FlagPref VibrationOn();           // on
-platform::IntPref CameraView();             // 0
-platform::TextPref PrivacyAccepted();       // "No"
-platform::TextPref Android_UpdateLink();    // empty
-platform::TextPref Ios_UpdateLink();        // empty
+platform::CoinsPref TotalCoins();         // 8
+platform::IntPref LevelNo();              // 1
+platform::IntPref TargetLevelNo();        // 1
+platform::FloatPref LevelPrograss();      // 0
+platform::IntPref LevelPrograssValue();   // 5
+platform::IntPref GameTutorial();         // 0
+platform::IntPref GiftBoxCounter();       // 0
+platform::FlagPref Sound();               // on
+platform::MusicPref Music();              // on
+platform::FlagPref VibrationOn();         // on
+platform::IntPref CameraView();           // 0
+platform::TextPref PrivacyAccepted();     // "No"
+platform::TextPref Android_UpdateLink();  // empty
+platform::TextPref Ios_UpdateLink();      // empty
 
 // Suffixes after a track's MapName. Defaults that name a starting field of the track are
 // that field's value at the moment of the read, so they live with the track data.
 namespace track {
-constexpr const char* kThisIslocked = "ThisIslocked";            // flag, 1
-constexpr const char* kTotalHores = "TotalHores";                // int, 1; its presence marks spawned horses
-constexpr const char* kHoresEarnCoin = "HoresEarnCoin";          // int, StartingHoresEarning
-constexpr const char* kCurrantLevel = "CurrantLevel";            // int, 1
-constexpr const char* kLevelUpdateValue = "LevelUpdateValue";    // int, StartingLevelUpdateValue
+constexpr const char* kThisIslocked = "ThisIslocked";          // flag, 1
+constexpr const char* kTotalHores = "TotalHores";              // int, 1; its presence marks spawned horses
+constexpr const char* kHoresEarnCoin = "HoresEarnCoin";        // int, StartingHoresEarning
+constexpr const char* kCurrantLevel = "CurrantLevel";          // int, 1
+constexpr const char* kLevelUpdateValue = "LevelUpdateValue";  // int, StartingLevelUpdateValue
 constexpr const char* kLevelUpdateIncreseValue = "LevelUpdateIncreseValue";  // int, LevelUpdateIncreseValue_updateValue
 constexpr const char* kAfter_Level_Increse_LevelUpdateIncreseValue =
-    "After_Level_Increse_LevelUpdateIncreseValue";               // int, Starting_After_Level_Increse_LevelUpdateIncreseValue
-constexpr const char* kLevelValueIncreseValue = "LevelValueIncreseValue";    // int, Starting_LevelValueIncreseValue
-constexpr const char* kTargetLevelIndex = "TargetLevelIndex";    // int, 0
-constexpr const char* kWasTargetLevel = "WasTargetLevel";        // int, 1
-constexpr const char* kMapRate = "MapRate";                      // rating text, 0
-constexpr const char* kRatingIsFiveStar = "RatingIsFiveStar";    // flag, 0
-constexpr const char* kCurrantSpeedBonus = "CurrantSpeedBonus";  // int, 5
+    "After_Level_Increse_LevelUpdateIncreseValue";  // int, Starting_After_Level_Increse_LevelUpdateIncreseValue
+constexpr const char* kLevelValueIncreseValue = "LevelValueIncreseValue";  // int, Starting_LevelValueIncreseValue
+constexpr const char* kTargetLevelIndex = "TargetLevelIndex";              // int, 0
+constexpr const char* kWasTargetLevel = "WasTargetLevel";                  // int, 1
+constexpr const char* kMapRate = "MapRate";                                // rating text, 0
+constexpr const char* kRatingIsFiveStar = "RatingIsFiveStar";              // flag, 0
+constexpr const char* kCurrantSpeedBonus = "CurrantSpeedBonus";            // int, 5
 constexpr const char* kCurrantSpeedBonus_Increse_Value = "CurrantSpeedBonus_Increse_Value";  // int, 5
 // The properties behind these two are CurrantSpeedBonus_sliderValue and
 // CurrantSpeedBonus_StarSliderValue: the stored names are shorter than the properties.

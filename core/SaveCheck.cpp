@@ -29,9 +29,9 @@ void CheckKind(const std::string& key, PrefKind expected) {
 void CheckTrack(const GameManager& gm, const MapManagment& track) {
   const MapData& d = track.mapData;
   const std::string& n = d.MapName;
-  for (const char* suffix : {keys::track::kThisIslocked, keys::track::kTotalHores, keys::track::kCurrantLevel,
-                             keys::track::kHoresEarnCoin, keys::track::kLevelUpdateValue,
-                             keys::track::kTargetLevelIndex})
+  for (const char* suffix :
+       {keys::track::kThisIslocked, keys::track::kTotalHores, keys::track::kCurrantLevel, keys::track::kHoresEarnCoin,
+        keys::track::kLevelUpdateValue, keys::track::kTargetLevelIndex})
     CheckKind(n + suffix, PrefKind::Int);
   CheckKind(n + keys::track::kMapRate, PrefKind::String);
 
@@ -58,9 +58,9 @@ void CheckTrack(const GameManager& gm, const MapManagment& track) {
 
 void CheckSave(const GameManager& gm) {
   using namespace keys;
-  for (const std::string& key : {LevelNo().key(), TargetLevelNo().key(), LevelPrograssValue().key(),
-                                 GameTutorial().key(), GiftBoxCounter().key(), Sound().key(), VibrationOn().key(),
-                                 CameraView().key()})
+  for (const std::string& key :
+       {LevelNo().key(), TargetLevelNo().key(), LevelPrograssValue().key(), GameTutorial().key(),
+        GiftBoxCounter().key(), Sound().key(), VibrationOn().key(), CameraView().key()})
     CheckKind(key, PrefKind::Int);
   CheckKind(LevelPrograss().key(), PrefKind::Float);
   CheckKind(TotalCoins().key(), PrefKind::String);
@@ -74,8 +74,8 @@ void CheckSave(const GameManager& gm) {
   }
   if (const int32_t stage = GameTutorial(); stage < 0 || stage > kLastTutorialStage) {
     const int32_t safe = stage < 0 ? 0 : kLastTutorialStage;
-    Report(GameTutorial().key(), "is " + std::to_string(stage) + ", outside 0..10; the tutorial goes on at " +
-                               std::to_string(safe));
+    Report(GameTutorial().key(),
+           "is " + std::to_string(stage) + ", outside 0..10; the tutorial goes on at " + std::to_string(safe));
     GameTutorial() = safe;
   }
   if (const int32_t view = CameraView(); view < 0 || view > 4) {

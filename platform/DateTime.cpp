@@ -105,8 +105,7 @@ void AppendNumber(std::string& out, int value, int width) {
 // Reads between minDigits and maxDigits digits.
 bool ReadNumber(std::string_view text, size_t& pos, int minDigits, int maxDigits, int& out) {
   size_t end = pos;
-  while (end < text.size() && end - pos < static_cast<size_t>(maxDigits) && text[end] >= '0' && text[end] <= '9')
-    ++end;
+  while (end < text.size() && end - pos < static_cast<size_t>(maxDigits) && text[end] >= '0' && text[end] <= '9') ++end;
   if (end - pos < static_cast<size_t>(minDigits)) return false;
   std::from_chars(text.data() + pos, text.data() + end, out);
   pos = end;
@@ -162,15 +161,33 @@ std::string DateTime::ToString(const Culture& culture) const {
       while (i + n < pattern.size() && pattern[i + n] == c) ++n;
       const int width = static_cast<int>(n);
       switch (c) {
-        case 'd': AppendNumber(out, date.day, width); break;
-        case 'M': AppendNumber(out, date.month, width); break;
-        case 'y': AppendNumber(out, date.year, width); break;
-        case 'H': AppendNumber(out, hour, width); break;
-        case 'h': AppendNumber(out, hour % 12 == 0 ? 12 : hour % 12, width); break;
-        case 'm': AppendNumber(out, Minute(), width); break;
-        case 's': AppendNumber(out, Second(), width); break;
-        case 't': out.append(hour < 12 ? culture.am : culture.pm); break;
-        default: out.append(n, c); break;
+        case 'd':
+          AppendNumber(out, date.day, width);
+          break;
+        case 'M':
+          AppendNumber(out, date.month, width);
+          break;
+        case 'y':
+          AppendNumber(out, date.year, width);
+          break;
+        case 'H':
+          AppendNumber(out, hour, width);
+          break;
+        case 'h':
+          AppendNumber(out, hour % 12 == 0 ? 12 : hour % 12, width);
+          break;
+        case 'm':
+          AppendNumber(out, Minute(), width);
+          break;
+        case 's':
+          AppendNumber(out, Second(), width);
+          break;
+        case 't':
+          out.append(hour < 12 ? culture.am : culture.pm);
+          break;
+        default:
+          out.append(n, c);
+          break;
       }
       i += n;
     }
@@ -197,17 +214,35 @@ std::optional<DateTime> DateTime::Parse(std::string_view text, const Culture& cu
       i += n;
       bool ok = true;
       switch (c) {
-        case 'd': ok = ReadNumber(text, pos, 1, 2, day); break;
-        case 'M': ok = ReadNumber(text, pos, 1, 2, month); break;
-        case 'y': ok = ReadNumber(text, pos, 4, 4, year); break;
-        case 'H': ok = ReadNumber(text, pos, 1, 2, hour); break;
-        case 'h': ok = ReadNumber(text, pos, 1, 2, hour); twelveHour = true; break;
-        case 'm': ok = ReadNumber(text, pos, 1, 2, minute); break;
-        case 's': ok = ReadNumber(text, pos, 1, 2, second); break;
+        case 'd':
+          ok = ReadNumber(text, pos, 1, 2, day);
+          break;
+        case 'M':
+          ok = ReadNumber(text, pos, 1, 2, month);
+          break;
+        case 'y':
+          ok = ReadNumber(text, pos, 4, 4, year);
+          break;
+        case 'H':
+          ok = ReadNumber(text, pos, 1, 2, hour);
+          break;
+        case 'h':
+          ok = ReadNumber(text, pos, 1, 2, hour);
+          twelveHour = true;
+          break;
+        case 'm':
+          ok = ReadNumber(text, pos, 1, 2, minute);
+          break;
+        case 's':
+          ok = ReadNumber(text, pos, 1, 2, second);
+          break;
         case 't':
-          if (StartsWithIgnoreCase(text, pos, culture.am)) meridiem = 0, pos += culture.am.size();
-          else if (StartsWithIgnoreCase(text, pos, culture.pm)) meridiem = 1, pos += culture.pm.size();
-          else ok = false;
+          if (StartsWithIgnoreCase(text, pos, culture.am))
+            meridiem = 0, pos += culture.am.size();
+          else if (StartsWithIgnoreCase(text, pos, culture.pm))
+            meridiem = 1, pos += culture.pm.size();
+          else
+            ok = false;
           break;
         case ' ':
           ok = pos < text.size() && IsSpace(text[pos]);
@@ -221,8 +256,7 @@ std::optional<DateTime> DateTime::Parse(std::string_view text, const Culture& cu
     }
     return true;
   };
-  if (!read(culture.datePattern) || !read(" ") || !read(culture.timePattern) || pos != text.size())
-    return std::nullopt;
+  if (!read(culture.datePattern) || !read(" ") || !read(culture.timePattern) || pos != text.size()) return std::nullopt;
   if (twelveHour) {
     if (hour < 1 || hour > 12 || meridiem < 0) return std::nullopt;
     hour = hour % 12 + (meridiem == 1 ? 12 : 0);
@@ -254,8 +288,10 @@ std::string Culture::FormatNumber(double value, int digits) const {
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, std::clamp(digits, 1, 17));
   std::string out(buf, r.ptr);
   for (char& c : out) {
-    if (c == '.') c = decimalSeparator;
-    else if (c == 'e') c = 'E';
+    if (c == '.')
+      c = decimalSeparator;
+    else if (c == 'e')
+      c = 'E';
   }
   return out;
 }
@@ -284,8 +320,8 @@ DateTime Clock::RealNow() {
   std::tm local{};
   localtime_r(&ts.tv_sec, &local);
   // A leap second reads as the second before it.
-  auto now = DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                                 local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ts.tv_nsec / 1000));
+  auto now = DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                                 std::min(local.tm_sec, 59), static_cast<int>(ts.tv_nsec / 1000));
   return now.value_or(DateTime());
 }
 

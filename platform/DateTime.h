@@ -60,8 +60,8 @@ class DateTime {
   // 1 January of year 1, 00:00:00.
   constexpr DateTime() = default;
   // Nothing when a field is out of range (month 13, 30 February, hour 24, ...).
-  static std::optional<DateTime> FromParts(int year, int month, int day, int hour = 0, int minute = 0,
-                                           int second = 0, int microsecond = 0);
+  static std::optional<DateTime> FromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                           int microsecond = 0);
   static constexpr DateTime FromMicros(int64_t micros) { return DateTime(micros); }
 
   int Year() const;

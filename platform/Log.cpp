@@ -10,8 +10,8 @@ bool gQuiet = false;
 
 void DefaultSink(LogSeverity severity, std::string_view message) {
   if (severity == LogSeverity::Info && gQuiet) return;
-  std::fprintf(stderr, "%s%.*s\n", severity == LogSeverity::Error ? "error: " : "",
-               static_cast<int>(message.size()), message.data());
+  std::fprintf(stderr, "%s%.*s\n", severity == LogSeverity::Error ? "error: " : "", static_cast<int>(message.size()),
+               message.data());
 }
 
 Debug::Sink& CurrentSink() {

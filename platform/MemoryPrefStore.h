@@ -30,8 +30,10 @@ class MemoryPrefStore final : public PrefStore {
   }
   void Set(std::string_view key, PrefValue value) override {
     auto it = values_.find(key);
-    if (it == values_.end()) values_.emplace(std::string(key), std::move(value));
-    else it->second = std::move(value);
+    if (it == values_.end())
+      values_.emplace(std::string(key), std::move(value));
+    else
+      it->second = std::move(value);
   }
   void DeleteKey(std::string_view key) override {
     auto it = values_.find(key);

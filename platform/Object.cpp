@@ -11,9 +11,7 @@ namespace platform {
 
 // ---------------------------------------------------------------- Transform
 
-Transform* Transform::parent() const {
-  return gameObject->parent_ ? &gameObject->parent_->transform : nullptr;
-}
+Transform* Transform::parent() const { return gameObject->parent_ ? &gameObject->parent_->transform : nullptr; }
 
 int Transform::childCount() const { return static_cast<int>(gameObject->children_.size()); }
 
@@ -87,7 +85,8 @@ void Transform::Rotate(Vector3 eulerDegrees) {
   // A turn about the vertical alone (a horse's heading, every frame) is one axis-angle: the
   // identity factors of the other two axes would change at most the sign of a zero.
   const bool yawOnly = eulerDegrees.x == 0 && eulerDegrees.z == 0;
-  const Quaternion turn = yawOnly ? Quaternion::AngleAxis(eulerDegrees.y, Vector3::up()) : Quaternion::Euler(eulerDegrees);
+  const Quaternion turn =
+      yawOnly ? Quaternion::AngleAxis(eulerDegrees.y, Vector3::up()) : Quaternion::Euler(eulerDegrees);
   localRotation_ = (localRotation_ * turn).Normalized();
   RefreshPlain();
   Touch();

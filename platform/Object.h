@@ -269,7 +269,9 @@ class Component {
   bool started() const { return started_; }
 
   template <class T>
-  T* GetComponent() const { return gameObject_->GetComponent<T>(); }
+  T* GetComponent() const {
+    return gameObject_->GetComponent<T>();
+  }
 
   // Scheduled calls of this component, by name. A name must be bound first.
   void Invoke(std::string_view name, float delaySeconds);

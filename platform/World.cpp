@@ -106,8 +106,7 @@ GameObject* World::Instantiate(const GameObject& original, GameObject* parent) {
   return root;
 }
 
-GameObject* World::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation,
-                               GameObject* parent) {
+GameObject* World::Instantiate(const GameObject& original, Vector3 position, Quaternion rotation, GameObject* parent) {
   CloneMap map;
   std::vector<GameObject*> made;
   GameObject* root = CloneTree(original, parent, map, made);

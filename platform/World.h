@@ -137,7 +137,10 @@ class World {
   ApplicationInfo& application() { return app_; }
   int screenWidth() const { return config_.screenWidth; }
   int screenHeight() const { return config_.screenHeight; }
-  void SetScreenSize(int width, int height) { config_.screenWidth = width; config_.screenHeight = height; }
+  void SetScreenSize(int width, int height) {
+    config_.screenWidth = width;
+    config_.screenHeight = height;
+  }
 
   // --- services: one of each type, made on first use.
   template <class T>
@@ -150,8 +153,7 @@ class World {
   friend class Component;
   void RegisterComponent(Component* c);
   void QueueStart(Component* c);
-  GameObject* CloneTree(const GameObject& original, GameObject* parent, CloneMap& map,
-                        std::vector<GameObject*>& made);
+  GameObject* CloneTree(const GameObject& original, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made);
   void DestroyNow(GameObject* obj);
   void RemoveObject(GameObject* obj);
   void EndOfFrame();

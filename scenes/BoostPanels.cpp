@@ -1,7 +1,7 @@
 // Builds the boost offers and their confirmation panels, the double-earning offer, welcome
 // back, the investment and reward panels, the bonus-coin template and the coin bags.
-#include "boosts/BootTime_Managment.h"
 #include "boosts/Bonus_Coin.h"
+#include "boosts/BootTime_Managment.h"
 #include "boosts/Coins_Potli_Managment.h"
 #include "boosts/Plus_2_Hores_Managment.h"
 #include "boosts/TwoX_Experience.h"
@@ -31,8 +31,9 @@ constexpr float kCoinBagSize = 0.8f;
 
 Button* MakeWatchVideoButton(GameObject* body, UiManager* ui, const char* key, Vector2 anchor, const char* caption,
                              Text** label = nullptr) {
-  return MakeButton(body, kWatchVideo, Place::At(anchor, {}, {460, 140}), caption,
-                    [ui, key = std::string(key)] { ui->ShowRewardedVideo(key); }, palette::kButtonGreen, label, 46);
+  return MakeButton(
+      body, kWatchVideo, Place::At(anchor, {}, {460, 140}), caption,
+      [ui, key = std::string(key)] { ui->ShowRewardedVideo(key); }, palette::kButtonGreen, label, 46);
 }
 
 // A panel that offers one thing for a video: a message, the video button, a close button.
@@ -67,7 +68,9 @@ void FitBoost(GameObject* buttonObj, GameObject* panel) {
   boost->Timer_txt = timerText;
   boost->particleSystem = attention;
   if (auto* b = buttonObj->GetComponent<Button>())
-    b->onClick.AddListener([panel] { if (panel) panel->SetActive(true); });
+    b->onClick.AddListener([panel] {
+      if (panel) panel->SetActive(true);
+    });
 }
 
 void BuildWelcomeBack(BuildContext& ctx) {
@@ -84,8 +87,9 @@ void BuildWelcomeBack(BuildContext& ctx) {
   hours->wholeNumbers = true;
   Text* doubleLabel = nullptr;
   MakeWatchVideoButton(body, ui, kWelcomeBackKey, {0.5f, 0.27f}, "2X COINS", &doubleLabel);
-  MakeButton(body, "Collect", Place::At({0.5f, 0.1f}, {}, {360, 120}), "COLLECT", [panel] { panel->SetActive(false); },
-             palette::kButton);
+  MakeButton(
+      body, "Collect", Place::At({0.5f, 0.1f}, {}, {360, 120}), "COLLECT", [panel] { panel->SetActive(false); },
+      palette::kButton);
 
   auto* wb = panel->AddComponent<Wecomeback_pnl>();
   wb->Coins_txt = coins;
@@ -99,18 +103,19 @@ void BuildRewardPanels(BuildContext& ctx) {
 
   ui->Investment_pnl = MakePanel(ctx.canvas, "Investment_pnl", kOfferPanelSize, "INVESTMENT", &body);
   MakeText(body, "Message", Place::At({0.5f, 0.62f}, {}, {780, 100}), "Watch a video to collect", 44);
-  ui->Investment_txt = MakeText(body, "Investment_txt", Place::At({0.5f, 0.45f}, {}, {700, 120}), "$ 0", 90,
-                                palette::kGold);
+  ui->Investment_txt =
+      MakeText(body, "Investment_txt", Place::At({0.5f, 0.45f}, {}, {700, 120}), "$ 0", 90, palette::kGold);
   MakeWatchVideoButton(body, ui, kInvestmentKey, {0.5f, 0.17f}, "WATCH VIDEO");
   MakeCloseButton(body, ui->Investment_pnl);
 
   ui->GetReward_pnl = MakePanel(ctx.canvas, "GetReward_pnl", {860, 700}, "BONUS!", &body);
   MakeImage(body, "CoinIcon", Place::At({0.5f, 0.64f}, {}, {140, 140}), palette::kGold, "coin");
-  ui->RewardValue_txt = MakeText(body, "RewardValue_txt", Place::At({0.5f, 0.44f}, {}, {760, 100}), "0 Coins", 70,
-                                 palette::kGold);
+  ui->RewardValue_txt =
+      MakeText(body, "RewardValue_txt", Place::At({0.5f, 0.44f}, {}, {760, 100}), "0 Coins", 70, palette::kGold);
   ui->RewardMsg_txt = MakeText(body, "RewardMsg_txt", Place::At({0.5f, 0.32f}, {}, {760, 60}), "", 40);
-  MakeButton(body, "Collect", Place::At({0.5f, 0.13f}, {}, {360, 120}), "COLLECT",
-             [panel = ui->GetReward_pnl] { panel->SetActive(false); }, palette::kButton);
+  MakeButton(
+      body, "Collect", Place::At({0.5f, 0.13f}, {}, {360, 120}), "COLLECT",
+      [panel = ui->GetReward_pnl] { panel->SetActive(false); }, palette::kButton);
 }
 
 // Five flights across the middle of the screen, each ending in the coin's own removal.
@@ -165,15 +170,15 @@ void BuildCoinBags(BuildContext& ctx) {
 
 void BuildBoostPanels(BuildContext& ctx) {
   UiManager* ui = ctx.ui;
-  ui->BoostTime_pnl = MakeOfferPanel(ctx, "BoostTime_pnl", "BOOST TIME", "Every horse runs fast for a minute.",
-                                     kBoostTimeKey);
+  ui->BoostTime_pnl =
+      MakeOfferPanel(ctx, "BoostTime_pnl", "BOOST TIME", "Every horse runs fast for a minute.", kBoostTimeKey);
   ui->Plus2Hores_pnl = MakeOfferPanel(ctx, "Plus2Hores_pnl", "+2 HORSES",
                                       "Two more horses run on every track for a minute.", kPlus2HoresKey);
-  ui->Twox_Experience_pnl = MakeOfferPanel(ctx, "Twox_Experience_pnl", "2X EXPERIENCE",
-                                           "Every finish counts twice toward your level for a minute.",
-                                           kTwoXExperienceKey);
-  ui->Reward_pnl = MakeOfferPanel(ctx, "Reward_pnl", "2X EARNING", "Every finish pays double for a minute.",
-                                  kDoubleEarningKey);
+  ui->Twox_Experience_pnl =
+      MakeOfferPanel(ctx, "Twox_Experience_pnl", "2X EXPERIENCE",
+                     "Every finish counts twice toward your level for a minute.", kTwoXExperienceKey);
+  ui->Reward_pnl =
+      MakeOfferPanel(ctx, "Reward_pnl", "2X EARNING", "Every finish pays double for a minute.", kDoubleEarningKey);
   FitBoost<BootTime_Managment>(ui->BootTime, ui->BoostTime_pnl);
   FitBoost<Plus_2_Hores_Managment>(ui->Plus2Hores, ui->Plus2Hores_pnl);
   FitBoost<TwoX_Experience>(ui->TwoXExperience, ui->Twox_Experience_pnl);

@@ -579,10 +579,14 @@ Settings ReadSettings(const Json& root, std::string_view file) {
   s.appStoreHost = Text(o, "appStoreHost");
   {
     constexpr std::string_view kScheme = "itms-apps://";
-    const std::string_view host = std::string_view(s.appStoreHost).substr(std::min(s.appStoreHost.size(), kScheme.size()));
-    const bool ok = s.appStoreHost.rfind(kScheme, 0) == 0 && !host.empty() &&
-                    std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
-    if (!ok) Fail(file, "appStoreHost", fmt::format("must be \"itms-apps://\" and a host only, is \"{}\"", Printable(s.appStoreHost)));
+    const std::string_view host =
+        std::string_view(s.appStoreHost).substr(std::min(s.appStoreHost.size(), kScheme.size()));
+    const bool ok =
+        s.appStoreHost.rfind(kScheme, 0) == 0 && !host.empty() &&
+        std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; });
+    if (!ok)
+      Fail(file, "appStoreHost",
+           fmt::format("must be \"itms-apps://\" and a host only, is \"{}\"", Printable(s.appStoreHost)));
   }
   s.appStoreNumber = Text(o, "appStoreNumber");
   if (!std::all_of(s.appStoreNumber.begin(), s.appStoreNumber.end(), [](unsigned char c) { return std::isdigit(c); }))

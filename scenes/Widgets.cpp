@@ -89,8 +89,9 @@ GameObject* MakePanel(GameObject* canvas, std::string name, Vector2 size, std::s
 }
 
 Button* MakeCloseButton(GameObject* body, GameObject* panel) {
-  return MakeButton(body, "Close", Place::At({1, 1}, {-60, -60}, {100, 100}), "X", [panel] { panel->SetActive(false); },
-                    palette::kButtonRed);
+  return MakeButton(
+      body, "Close", Place::At({1, 1}, {-60, -60}, {100, 100}), "X", [panel] { panel->SetActive(false); },
+      palette::kButtonRed);
 }
 
 }  // namespace paddock::scenes

@@ -12,8 +12,8 @@ void MapData::RemoveHorse(HoresController* horse) {
 }
 
 int MapData::RegularHorseCount() const {
-  return static_cast<int>(std::count_if(AllHoresList.begin(), AllHoresList.end(),
-                                        [](const HoresController* h) { return !h->TempHores; }));
+  return static_cast<int>(
+      std::count_if(AllHoresList.begin(), AllHoresList.end(), [](const HoresController* h) { return !h->TempHores; }));
 }
 
 }  // namespace paddock

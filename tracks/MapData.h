@@ -31,9 +31,7 @@ struct MapData {
   IntPref TotalHores() const { return IntPref(Key(keys::track::kTotalHores), 1); }
   IntPref HoresEarnCoin() const { return IntPref(Key(keys::track::kHoresEarnCoin), StartingHoresEarning); }
   IntPref CurrantLevel() const { return IntPref(Key(keys::track::kCurrantLevel), 1); }
-  IntPref LevelUpdateValue() const {
-    return IntPref(Key(keys::track::kLevelUpdateValue), StartingLevelUpdateValue);
-  }
+  IntPref LevelUpdateValue() const { return IntPref(Key(keys::track::kLevelUpdateValue), StartingLevelUpdateValue); }
   IntPref LevelUpdateIncreseValue() const {
     return IntPref(Key(keys::track::kLevelUpdateIncreseValue), LevelUpdateIncreseValue_updateValue);
   }
@@ -52,9 +50,7 @@ struct MapData {
   IntPref CurrantSpeedBonus_Increse_Value() const {
     return IntPref(Key(keys::track::kCurrantSpeedBonus_Increse_Value), 5);
   }
-  IntPref CurrantSpeedBonus_sliderValue() const {
-    return IntPref(Key(keys::track::kCurrantSpeedBonus_slider), 0);
-  }
+  IntPref CurrantSpeedBonus_sliderValue() const { return IntPref(Key(keys::track::kCurrantSpeedBonus_slider), 0); }
   IntPref CurrantSpeedBonus_StarSliderValue() const {
     return IntPref(Key(keys::track::kCurrantSpeedBonus_StarValue), 0);
   }

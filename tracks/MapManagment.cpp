@@ -79,11 +79,16 @@ HoresController* MapManagment::GanaretHores(Vector3 pos, Vector3 Targetpos, Vect
                                             const std::string& tag) {
   PrefabsManager& p = *PrefabsManager::inst;
   GameObject* templ = p.Hores;
-  if (tag == kHoresTag) templ = p.Hores;
-  else if (tag == kBigHorseTag) templ = p.Big_Hores;
-  else if (tag == kFastHorseTag) templ = p.Fast_Hores;
-  else if (tag == kBlackHorseTag) templ = p.Black_Hores;
-  else Debug::Log(mapData.MapName + ": saved horse tag \"" + tag + "\" names no template; it runs as a Hores");
+  if (tag == kHoresTag)
+    templ = p.Hores;
+  else if (tag == kBigHorseTag)
+    templ = p.Big_Hores;
+  else if (tag == kFastHorseTag)
+    templ = p.Fast_Hores;
+  else if (tag == kBlackHorseTag)
+    templ = p.Black_Hores;
+  else
+    Debug::Log(mapData.MapName + ": saved horse tag \"" + tag + "\" names no template; it runs as a Hores");
   // Hidden, so the copy does not start before it is configured.
   templ->SetActive(false);
   GameObject* clone = world().Instantiate(*templ, pos, Quaternion::Euler(rot));

@@ -14,7 +14,7 @@ class PrefabsManager : public Component {
   GameObject* Black_Hores = nullptr;  // tag "Black_horse"
   GameObject* Fast_Hores = nullptr;   // tag "Fast_horse"
   GameObject* Bonus_Coin = nullptr;
-  GameObject* CoinsBlast = nullptr;   // kept for the scene; nothing clones it
+  GameObject* CoinsBlast = nullptr;  // kept for the scene; nothing clones it
 
   void Awake() override { inst = this; }
   void OnDestroy() override {

@@ -67,9 +67,7 @@ std::optional<Vector3> SaveDataOnPause::TryStringToVector3(std::string_view s) {
   return Vector3{xyz[0], xyz[1], xyz[2]};
 }
 
-Vector3 SaveDataOnPause::StringToVector3(std::string_view s) {
-  return TryStringToVector3(s).value_or(Vector3{});
-}
+Vector3 SaveDataOnPause::StringToVector3(std::string_view s) { return TryStringToVector3(s).value_or(Vector3{}); }
 
 void SaveDataOnPause::SaveHoresList(const std::vector<HoresController*>& HorseList, const std::string& MapName) {
   PrefStore& store = Prefs();

@@ -94,7 +94,8 @@ void UiManager::Update() {
 void UiManager::UpdateTop() {
   MapManagment* track = GameManager::inst->CurrantMap;
   if (Main_Coin_txt)
-    Show(Main_Coin_txt, coinMemo_, static_cast<int64_t>(GameManager::TotalCoins()), [](int64_t c) { return "$ " + Abbrev(c); });
+    Show(Main_Coin_txt, coinMemo_, static_cast<int64_t>(GameManager::TotalCoins()),
+         [](int64_t c) { return "$ " + Abbrev(c); });
   if (!track) return;
   const double rate = track->mapData.MapRate();
   Show(MapRating_txt, ratingMemo_, rate, FormatRating);
@@ -118,7 +119,8 @@ void UiManager::UpdateBottom() {
   if (Map_Name_txt) Map_Name_txt->text = d.MapName;
   const auto coins = [](int64_t c) { return "$ " + Abbrev(c); };
   const auto level = [](int32_t l) { return "LVL " + std::to_string(l); };
-  if (Total_Hores_txt) Show(Total_Hores_txt, horsesMemo_, d.TotalHores().get(), [](int32_t n) { return std::to_string(n); });
+  if (Total_Hores_txt)
+    Show(Total_Hores_txt, horsesMemo_, d.TotalHores().get(), [](int32_t n) { return std::to_string(n); });
   Show(Hores_Earn_Coin_txt, earnMemo_, gm.DoubleEarningTime > 0 ? int64_t{earn} * 2 : int64_t{earn}, coins);
   if (Currrant_Lvl_txt) Show(Currrant_Lvl_txt, levelMemo_, d.CurrantLevel().get(), level);
   Show(Target_Lvl_txt, targetMemo_, target, level);

@@ -16,9 +16,12 @@ Policy ParsePolicy(std::string_view name) {
 
 std::string_view PolicyName(Policy p) {
   switch (p) {
-    case Policy::Idle: return "idle";
-    case Policy::Casual: return "casual";
-    case Policy::Greedy: return "greedy";
+    case Policy::Idle:
+      return "idle";
+    case Policy::Casual:
+      return "casual";
+    case Policy::Greedy:
+      return "greedy";
   }
   return "greedy";
 }

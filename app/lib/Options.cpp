@@ -1,9 +1,10 @@
 #include "app/lib/Options.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #ifndef PADDOCK_SOURCE_CONTENT
 #define PADDOCK_SOURCE_CONTENT "content"
@@ -78,42 +79,66 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       o.mode = Mode::Help;
       return o;
     } else if (a == "--headless") {
-      if (o.mode != Mode::Window) { error = "--headless cannot be combined with " + args[0]; return std::nullopt; }
+      if (o.mode != Mode::Window) {
+        error = "--headless cannot be combined with " + args[0];
+        return std::nullopt;
+      }
       o.mode = Mode::Headless;
     } else if (a == "--seconds") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (!ParseDouble(*v, o.seconds) || o.seconds < 0) { error = "--seconds needs a number of seconds >= 0, not \"" + *v + "\""; return std::nullopt; }
+      if (!ParseDouble(*v, o.seconds) || o.seconds < 0) {
+        error = "--seconds needs a number of seconds >= 0, not \"" + *v + "\"";
+        return std::nullopt;
+      }
       o.secondsGiven = true;
     } else if (a == "--seed") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (!ParseU64(*v, o.seed)) { error = "--seed needs a whole number >= 0, not \"" + *v + "\""; return std::nullopt; }
+      if (!ParseU64(*v, o.seed)) {
+        error = "--seed needs a whole number >= 0, not \"" + *v + "\"";
+        return std::nullopt;
+      }
     } else if (a == "--autoplay") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (*v != "idle" && *v != "greedy" && *v != "casual") { error = "--autoplay must be idle, greedy or casual, not \"" + *v + "\""; return std::nullopt; }
+      if (*v != "idle" && *v != "greedy" && *v != "casual") {
+        error = "--autoplay must be idle, greedy or casual, not \"" + *v + "\"";
+        return std::nullopt;
+      }
       o.autoplay = *v;
     } else if (a == "--policy") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (*v != "idle" && *v != "greedy" && *v != "casual") { error = "--policy must be idle, greedy or casual, not \"" + *v + "\""; return std::nullopt; }
+      if (*v != "idle" && *v != "greedy" && *v != "casual") {
+        error = "--policy must be idle, greedy or casual, not \"" + *v + "\"";
+        return std::nullopt;
+      }
       o.policy = *v;
     } else if (a == "--report") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (*v != "json") { error = "--report supports only json, not \"" + *v + "\""; return std::nullopt; }
+      if (*v != "json") {
+        error = "--report supports only json, not \"" + *v + "\"";
+        return std::nullopt;
+      }
       o.report = *v;
     } else if (a == "--screenshot") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (o.mode != Mode::Window) { error = "--screenshot cannot be combined with another mode"; return std::nullopt; }
+      if (o.mode != Mode::Window) {
+        error = "--screenshot cannot be combined with another mode";
+        return std::nullopt;
+      }
       o.mode = Mode::Screenshot;
       o.screenshotFile = *v;
     } else if (a == "--hours") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (!ParseDouble(*v, o.simHours) || o.simHours <= 0) { error = "--hours needs a number of hours > 0, not \"" + *v + "\""; return std::nullopt; }
+      if (!ParseDouble(*v, o.simHours) || o.simHours <= 0) {
+        error = "--hours needs a number of hours > 0, not \"" + *v + "\"";
+        return std::nullopt;
+      }
     } else if (a == "--out") {
       auto v = value(a);
       if (!v) return std::nullopt;
@@ -129,7 +154,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--commit-log") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (v->empty()) { error = "--commit-log needs a file name"; return std::nullopt; }
+      if (v->empty()) {
+        error = "--commit-log needs a file name";
+        return std::nullopt;
+      }
       o.commitLog = *v;
     } else if (a == "--now") {
       auto v = value(a);

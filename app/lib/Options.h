@@ -12,19 +12,19 @@ enum class Mode { Window, Headless, Screenshot, Sim, Prefs, Help };
 
 struct Options {
   Mode mode = Mode::Window;
-  double seconds = 0;        // headless and screenshot: simulated seconds
+  double seconds = 0;  // headless and screenshot: simulated seconds
   bool secondsGiven = false;
   uint64_t seed = 1;
-  std::string autoplay;      // idle, greedy, casual; empty: nobody plays
-  std::string report;        // "json" or empty
+  std::string autoplay;  // idle, greedy, casual; empty: nobody plays
+  std::string report;    // "json" or empty
   std::string screenshotFile;
   double simHours = 0;
   std::string policy = "greedy";
   std::string outDir = "out";
-  std::string dataDir;       // empty: the default data directory
-  std::string contentDir;    // empty: the installed or source content
-  std::string now;           // "M/d/yyyy h:mm:ss tt", empty: the real clock
-  std::string commitLog;     // headless: write each committed frame to this file (crash tests)
+  std::string dataDir;                 // empty: the default data directory
+  std::string contentDir;              // empty: the installed or source content
+  std::string now;                     // "M/d/yyyy h:mm:ss tt", empty: the real clock
+  std::string commitLog;               // headless: write each committed frame to this file (crash tests)
   std::vector<std::string> prefsArgs;  // after "prefs"
 };
 

@@ -16,13 +16,17 @@ using platform::PrefKind;
 using platform::PrefValue;
 using platform::SqlitePrefStore;
 
-constexpr const char* kUsage = "usage: paddock prefs dump | get KEY | set KEY VALUE --int|--float|--string | reset --yes";
+constexpr const char* kUsage =
+    "usage: paddock prefs dump | get KEY | set KEY VALUE --int|--float|--string | reset --yes";
 
 const char* KindName(PrefKind kind) {
   switch (kind) {
-    case PrefKind::Int: return "int";
-    case PrefKind::Float: return "float";
-    case PrefKind::String: return "string";
+    case PrefKind::Int:
+      return "int";
+    case PrefKind::Float:
+      return "float";
+    case PrefKind::String:
+      return "string";
   }
   return "?";
 }
@@ -40,11 +44,20 @@ std::string Escaped(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out.push_back(c);
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out.push_back(c);
     }
   }
   return out;
@@ -75,8 +88,10 @@ struct Command {
 Command Split(const std::vector<std::string>& args) {
   Command c;
   for (auto& a : args) {
-    if (a == "--int" || a == "--float" || a == "--string" || a == "--yes") c.flags.push_back(a);
-    else c.words.push_back(a);
+    if (a == "--int" || a == "--float" || a == "--string" || a == "--yes")
+      c.flags.push_back(a);
+    else
+      c.words.push_back(a);
   }
   return c;
 }
@@ -115,8 +130,7 @@ std::optional<PrefValue> ParsePrefsValue(const std::string& kindFlag, const std:
   return std::nullopt;
 }
 
-int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDir, std::string& out,
-                 std::string& err) {
+int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDir, std::string& out, std::string& err) {
   const Command cmd = Split(args);
   if (cmd.words.empty()) {
     err += std::string(kUsage) + "\n";
@@ -192,8 +206,10 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
     out += ValueText(*value) + "\n";
     return 0;
   }
-  if (verb == "set") store.Set(cmd.words[1], newValue);
-  else store.DeleteAll();
+  if (verb == "set")
+    store.Set(cmd.words[1], newValue);
+  else
+    store.DeleteAll();
   if (!store.Commit(true)) {
     err += "prefs " + verb + ": the save " + path + " could not be written\n";
     return 1;

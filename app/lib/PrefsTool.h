@@ -17,8 +17,7 @@ namespace paddock::app {
 // Runs one prefs command against the save in `dataDir`; what it prints goes to `out` and
 // `err`. Returns the exit code: 0 done, 1 the save could not be used or the key is missing,
 // 2 bad arguments.
-int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDir, std::string& out,
-                 std::string& err);
+int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDir, std::string& out, std::string& err);
 
 // The VALUE of `prefs set`, read as `kindFlag` ("--int", "--float" or "--string") says;
 // nothing, with the message for the user in `problem`, when the text is not such a value.

@@ -4,16 +4,16 @@
 
 #include "ads/AdmobManger.h"
 #include "app/lib/AutoPlayer.h"
+#include "app/lib/CommitJournal.h"
 #include "boosts/BootTime_Managment.h"
 #include "boosts/Plus_2_Hores_Managment.h"
 #include "boosts/TwoX_Experience.h"
-#include "ui/AudioManager.h"
-#include "ui/GetDataFromeJson.h"
-#include "app/lib/CommitJournal.h"
 #include "platform/DateTime.h"
 #include "platform/MemoryPrefStore.h"
 #include "platform/sqlite/SqlitePrefStore.h"
 #include "scenes/GameScene.h"
+#include "ui/AudioManager.h"
+#include "ui/GetDataFromeJson.h"
 
 namespace paddock::app {
 

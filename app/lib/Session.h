@@ -27,14 +27,14 @@ class UsageError : public std::runtime_error {
 struct SessionConfig {
   uint64_t seed = 1;
   std::string contentDir;
-  std::string dataDir;       // empty: keep the save in memory only
-  std::string now;           // "M/d/yyyy h:mm:ss tt", empty: the real clock
+  std::string dataDir;  // empty: keep the save in memory only
+  std::string now;      // "M/d/yyyy h:mm:ss tt", empty: the real clock
   // The simulator restarts the game on one save with the clock moved on: it passes the
   // store (kept by the caller, outliving the session) and the moment to start at.
   platform::PrefStore* sharedPrefs = nullptr;
   std::optional<platform::DateTime> start;
-  std::string autoplay;      // idle, greedy, casual, or empty
-  std::string commitLog;     // non-empty: every commit is written down there (see CommitJournal)
+  std::string autoplay;   // idle, greedy, casual, or empty
+  std::string commitLog;  // non-empty: every commit is written down there (see CommitJournal)
   int screenWidth = 1080;
   int screenHeight = 1920;
   bool startAtGame = false;  // skip the loading scene

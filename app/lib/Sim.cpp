@@ -100,7 +100,8 @@ class Recorder {
         Add(t, "target_horse", d.MapName + ": level " + std::to_string(at) + ", horse " + std::to_string(k + 2));
       }
       for (size_t k = 0; k < now.claimed.size() && k < before.claimed.size(); ++k)
-        if (now.claimed[k] && !before.claimed[k]) Add(t, "mega_claimed", d.MagaHoresList[k].Name + " (" + d.MapName + ")");
+        if (now.claimed[k] && !before.claimed[k])
+          Add(t, "mega_claimed", d.MagaHoresList[k].Name + " (" + d.MapName + ")");
     }
     for (int l = playerLevel_ + 1; l <= level; ++l) Add(t, "player_level", "level " + std::to_string(l));
     playerLevel_ = std::max(playerLevel_, level);
@@ -274,7 +275,8 @@ SimResult RunSimulation(const SimConfig& config, std::ostream* progress) {
   platform::Rng plan(config.seed * 0x9E3779B97F4A7C15ull + 12);
 
   auto start = platform::DateTime::Parse(config.now.empty() ? kDefaultStart : config.now, platform::Culture::EnUS());
-  if (!start) throw UsageError("--now needs a local date and time such as \"12/18/2023 8:27:00 AM\", not \"" + config.now + "\"");
+  if (!start)
+    throw UsageError("--now needs a local date and time such as \"12/18/2023 8:27:00 AM\", not \"" + config.now + "\"");
 
   const double total = config.hours * 3600;
   const auto wallStart = std::chrono::steady_clock::now();
@@ -374,8 +376,9 @@ bool WriteMilestonesCsv(const SimResult& r, const std::string& path) {
 bool WriteProgressPng(const SimResult& r, const SimConfig& config, const std::string& path) {
   ChartInput in;
   char title[160];
-  std::snprintf(title, sizeof title, "PADDOCK SIM: %s, SEED %llu, %.1f H", std::string(PolicyName(config.policy)).c_str(),
-                static_cast<unsigned long long>(config.seed), r.simulatedSeconds / 3600);
+  std::snprintf(title, sizeof title, "PADDOCK SIM: %s, SEED %llu, %.1f H",
+                std::string(PolicyName(config.policy)).c_str(), static_cast<unsigned long long>(config.seed),
+                r.simulatedSeconds / 3600);
   in.title = title;
   in.endSeconds = r.simulatedSeconds;
   for (const SimSample& s : r.timeline) {
@@ -421,12 +424,16 @@ int RunSim(const Options& options) {
   std::printf("sim: %s, seed %llu: %s simulated (%s played, %zu session%s) in %.1f s, %.0fx real time\n",
               std::string(PolicyName(config.policy)).c_str(), static_cast<unsigned long long>(config.seed),
               Duration(r.simulatedSeconds).c_str(), Duration(r.playedSeconds).c_str(), r.sessionStarts.size(),
-              r.sessionStarts.size() == 1 ? "" : "s", r.wallClockSeconds, r.playedSeconds / std::max(r.wallClockSeconds, 1e-6));
-  std::printf("balance targets%s:\n", config.policy == Policy::Greedy ? "" : " (set for greedy; this run is not greedy)");
+              r.sessionStarts.size() == 1 ? "" : "s", r.wallClockSeconds,
+              r.playedSeconds / std::max(r.wallClockSeconds, 1e-6));
+  std::printf("balance targets%s:\n",
+              config.policy == Policy::Greedy ? "" : " (set for greedy; this run is not greedy)");
   for (const BalanceCheck& c : CheckBalance(r)) {
     std::string actual = c.actualSeconds ? Duration(*c.actualSeconds) : "not reached";
     std::printf("  %-28s %-12s target %-10s %s\n", c.name.c_str(), actual.c_str(), Duration(c.targetSeconds).c_str(),
-                c.met ? "ok" : c.undecided ? "(run too short)" : "MISSED");
+                c.met         ? "ok"
+                : c.undecided ? "(run too short)"
+                              : "MISSED");
   }
   if (!r.welcomeBackHours.empty()) {
     std::string hours;
@@ -438,9 +445,9 @@ int RunSim(const Options& options) {
     int total = 0;
     for (const auto& [line, count] : errors) total += count;
     std::printf("game log: %d error line%s, %zu distinct; most often \"%s\"\n", total, total == 1 ? "" : "s",
-                errors.size(),
-                std::max_element(errors.begin(), errors.end(), [](auto& a, auto& b) { return a.second < b.second; })
-                    ->first.c_str());
+                errors.size(), std::max_element(errors.begin(), errors.end(), [](auto& a, auto& b) {
+                                 return a.second < b.second;
+                               })->first.c_str());
   }
   std::printf("wrote %s, %s, %s\n", timeline.c_str(), milestones.c_str(), picture.c_str());
   std::printf("wall: %.0f s\n", LongestWall(r.purchases, r.simulatedSeconds));

@@ -27,9 +27,9 @@ struct SimConfig {
   uint64_t seed = 1;
   std::string contentDir;
   std::string outDir = "out";
-  std::string now;               // the first start, "M/d/yyyy h:mm:ss tt"; empty: a fixed day
+  std::string now;  // the first start, "M/d/yyyy h:mm:ss tt"; empty: a fixed day
   float frameTime = 1.0f / 60.0f;
-  double sampleSeconds = 60;     // one timeline row per this much simulated time
+  double sampleSeconds = 60;  // one timeline row per this much simulated time
   // Casual sessions: played minutes and hours away, each drawn uniformly from the range.
   double sessionMinutesMin = 4, sessionMinutesMax = 12;
   double awayHoursMin = 1, awayHoursMax = 12;
@@ -62,12 +62,12 @@ struct SimResult {
   std::vector<Milestone> milestones;
   std::vector<double> purchases;  // simulated seconds of every track level-up and track buy
   std::vector<double> sessionStarts;
-  double simulatedSeconds = 0;    // calendar time, away hours included
-  double playedSeconds = 0;       // time the game was open
-  double wallClockSeconds = 0;    // real time the simulation took
-  std::optional<double> tutorialDone;  // first time the tutorial reached its last stage
-  std::vector<double> awayHours;       // after each casual session
-  std::vector<int> welcomeBackHours;   // the hours each welcome-back panel counted
+  double simulatedSeconds = 0;            // calendar time, away hours included
+  double playedSeconds = 0;               // time the game was open
+  double wallClockSeconds = 0;            // real time the simulation took
+  std::optional<double> tutorialDone;     // first time the tutorial reached its last stage
+  std::vector<double> awayHours;          // after each casual session
+  std::vector<int> welcomeBackHours;      // the hours each welcome-back panel counted
   std::map<std::string, int> errorLines;  // the game's error-severity log lines, counted
 };
 

@@ -151,7 +151,8 @@ void Raster::Text(int x, int y, std::string_view text, Rgb c, int scale) {
     if (const Glyph* g = FindGlyph(ch)) {
       for (int row = 0; row < 7; ++row)
         for (int col = 0; col < 5; ++col)
-          if (g->rows[static_cast<size_t>(row)][col] == '#') FillRect(x + col * scale, y + row * scale, scale, scale, c);
+          if (g->rows[static_cast<size_t>(row)][col] == '#')
+            FillRect(x + col * scale, y + row * scale, scale, scale, c);
     }
     x += 6 * scale;
   }
@@ -199,8 +200,8 @@ constexpr Rgb kInk{40, 40, 40};
 constexpr Rgb kGrid{225, 225, 225};
 constexpr Rgb kCoins{214, 150, 0};
 constexpr Rgb kLevel{30, 90, 200};
-constexpr Rgb kMarkColours[] = {{200, 40, 40}, {30, 150, 60}, {140, 60, 170}, {0, 150, 160}, {230, 100, 20},
-                                {120, 120, 120}};
+constexpr Rgb kMarkColours[] = {{200, 40, 40}, {30, 150, 60},  {140, 60, 170},
+                                {0, 150, 160}, {230, 100, 20}, {120, 120, 120}};
 
 std::string CoinLabel(double v) {
   static const char* kUnits[] = {"", "K", "M", "B", "T", "Q"};

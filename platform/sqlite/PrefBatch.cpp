@@ -158,11 +158,13 @@ bool PrefBatch::ForEach(std::string_view batch, const std::function<void(const R
 uint64_t PrefBatch::AppliedSeq(sqlite3* db) {
   Statement read(db, "SELECT seq FROM applied WHERE id = 0");
   uint64_t seq = 0;
-  if (read.ok() && sqlite3_step(read.stmt) == SQLITE_ROW) seq = static_cast<uint64_t>(sqlite3_column_int64(read.stmt, 0));
+  if (read.ok() && sqlite3_step(read.stmt) == SQLITE_ROW)
+    seq = static_cast<uint64_t>(sqlite3_column_int64(read.stmt, 0));
   return seq;
 }
 
-int PrefBatch::Apply(sqlite3* db, const std::vector<std::string_view>& batches, uint64_t lastSeq, std::string& problem) {
+int PrefBatch::Apply(sqlite3* db, const std::vector<std::string_view>& batches, uint64_t lastSeq,
+                     std::string& problem) {
   auto fail = [&](int rc) {
     problem = sqlite3_errmsg(db);
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

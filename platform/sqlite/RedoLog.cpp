@@ -110,8 +110,10 @@ std::vector<RedoLog::Frame> RedoLog::Recover() {
     if (Load32(h) != kMagic || length > capacity_ - pos - kHeader) break;
     const uint64_t seq = Load64(h + 8);
     if (Load32(h + 20) != RecordCrc(h, h + kHeader, length)) break;
-    if (frames.empty()) epoch = Load32(h + 4);
-    else if (Load32(h + 4) != epoch || seq != frames.back().seq + 1) break;
+    if (frames.empty())
+      epoch = Load32(h + 4);
+    else if (Load32(h + 4) != epoch || seq != frames.back().seq + 1)
+      break;
     frames.push_back({seq, std::string_view(h + kHeader, length)});
     pos += Align8(kHeader + length);
   }

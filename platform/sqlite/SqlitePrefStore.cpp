@@ -140,8 +140,8 @@ SqlitePrefStore::~SqlitePrefStore() {
 }
 
 SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem) {
-  int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int code) {
     problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     CloseFile();
@@ -227,8 +227,8 @@ void SqlitePrefStore::ReplayRedoLog() {
     // A run continues the table only from the frame after the last one applied, unless it
     // starts with a whole state; after a power cut that lost more of the table than of the
     // log, the log's frames would lay newer values over older ones.
-    const bool wholeState = !frames.front().batch.empty() &&
-                            frames.front().batch[0] == static_cast<char>(PrefBatch::Op::Clear);
+    const bool wholeState =
+        !frames.front().batch.empty() && frames.front().batch[0] == static_cast<char>(PrefBatch::Op::Clear);
     if (frames.front().seq != applied + 1 && !wholeState) {
       Debug::LogError("the last " + std::to_string(frames.size()) +
                       " frames of the previous run do not follow the save and are dropped");
@@ -240,9 +240,12 @@ void SqlitePrefStore::ReplayRedoLog() {
     for (const auto& f : frames) {
       batches.push_back(f.batch);
       PrefBatch::ForEach(f.batch, [&](const PrefBatch::Record& r) {
-        if (r.op == PrefBatch::Op::Clear) entries_.clear();
-        else if (r.op == PrefBatch::Op::Delete) entries_.erase(std::string(r.key));
-        else entries_.insert_or_assign(std::string(r.key), Entry{*r.value});
+        if (r.op == PrefBatch::Op::Clear)
+          entries_.clear();
+        else if (r.op == PrefBatch::Op::Delete)
+          entries_.erase(std::string(r.key));
+        else
+          entries_.insert_or_assign(std::string(r.key), Entry{*r.value});
       });
     }
     std::string problem;
@@ -352,8 +355,10 @@ void SqlitePrefStore::BuildBatch() {
   if (clearAll_) PrefBatch::AppendClear(batch_);
   for (const std::string* key : dirty_) {
     const Entry& entry = entries_.find(*key)->second;
-    if (entry.live) PrefBatch::AppendSet(batch_, *key, entry.value);
-    else PrefBatch::AppendDelete(batch_, *key);
+    if (entry.live)
+      PrefBatch::AppendSet(batch_, *key, entry.value);
+    else
+      PrefBatch::AppendDelete(batch_, *key);
   }
 }
 
@@ -361,8 +366,10 @@ void SqlitePrefStore::ForgetDirty() {
   for (const std::string* key : dirty_) {
     auto it = entries_.find(*key);
     if (it == entries_.end()) continue;
-    if (!it->second.live) entries_.erase(it);
-    else it->second.dirty = false;
+    if (!it->second.live)
+      entries_.erase(it);
+    else
+      it->second.dirty = false;
   }
   dirty_.clear();
   clearAll_ = false;

@@ -114,7 +114,7 @@ class SqlitePrefStore final : public PrefStore {
  private:
   struct Entry {
     PrefValue value;
-    bool live = true;   // false: deleted, and the delete is not handed over yet
+    bool live = true;  // false: deleted, and the delete is not handed over yet
     bool dirty = false;
   };
   struct Queued {
@@ -149,10 +149,10 @@ class SqlitePrefStore final : public PrefStore {
   // unordered_map stay put when it rehashes.
   std::vector<const std::string*> dirty_;
   bool clearAll_ = false;
-  std::string batch_;  // reused while a frame's batch is built
+  std::string batch_;           // reused while a frame's batch is built
   std::vector<Queued> outbox_;  // frames the keeper has not been handed yet (main thread)
-  uint64_t seq_ = 0;   // the last frame handed over
-  uint64_t openSeq_ = 0;  // the last frame applied when the keeper started
+  uint64_t seq_ = 0;            // the last frame handed over
+  uint64_t openSeq_ = 0;        // the last frame applied when the keeper started
 
   sqlite3* db_ = nullptr;
   std::mutex dbMutex_;  // the connection: the keeper's during play, anyone's for maintenance
@@ -177,8 +177,8 @@ class SqlitePrefStore final : public PrefStore {
   bool stop_ = false;
   uint64_t flushRequested_ = 0;  // flush everything up to this seq
   uint64_t flushedSeq_ = 0;      // applied and on the disk up to here
-  uint64_t flushTicket_ = 0;   // one per flush request
-  uint64_t failedTicket_ = 0;  // the last request an attempt failed after
+  uint64_t flushTicket_ = 0;     // one per flush request
+  uint64_t failedTicket_ = 0;    // the last request an attempt failed after
   std::string keeperError_;
   std::atomic<uint64_t> appliedSeq_{0};
   std::atomic<uint64_t> keeperFailures_{0};

@@ -25,14 +25,14 @@ RunResult Paddock(const std::string& args) {
 
 class HeadlessRun : public testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("paddock-headless-" + std::to_string(::getpid()) + "-" +
-                               testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("paddock-headless-" + std::to_string(::getpid()) + "-" +
+                                                testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override { std::filesystem::remove_all(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   nlohmann::json Report(double seconds, const std::string& extra = "") {
-    RunResult r = Paddock("--headless --seconds " + std::to_string(seconds) + " --report json --data-dir " + dir.string() +
-                    " " + extra);
+    RunResult r = Paddock("--headless --seconds " + std::to_string(seconds) + " --report json --data-dir " +
+                          dir.string() + " " + extra);
     EXPECT_EQ(r.exitCode, 0);
     return nlohmann::json::parse(r.out);
   }

@@ -1,5 +1,7 @@
 // The economy simulator: its wall measure, its picture file, and short runs of the shipped
 // content with each kind of player.
+#include "app/lib/Sim.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,7 +13,6 @@
 #include <string>
 
 #include "app/lib/Session.h"
-#include "app/lib/Sim.h"
 #include "app/lib/SimChart.h"
 #include "boosts/BootTime_Managment.h"
 #include "platform/Log.h"
@@ -65,7 +66,8 @@ TEST(SimChart, PngHoldsExactlyThePixelsWithValidChecksums) {
       EXPECT_EQ(ReadU32(png, at + 8), 7u);
       EXPECT_EQ(ReadU32(png, at + 12), 5u);
     }
-    if (type == "IDAT") idat.insert(idat.end(), png.begin() + static_cast<long>(at) + 8, png.begin() + static_cast<long>(at + 8 + len));
+    if (type == "IDAT")
+      idat.insert(idat.end(), png.begin() + static_cast<long>(at) + 8, png.begin() + static_cast<long>(at + 8 + len));
     at += 12 + len;
   }
   EXPECT_EQ(order, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));

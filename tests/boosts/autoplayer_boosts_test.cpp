@@ -95,9 +95,9 @@ TEST_F(AutoPlayerBoostsTest, IdleClosesEveryPanelOfTheBoostsAndRewards) {
   gm().CancelInvoke("ActiveOffer");
   gm().CancelInvoke("GanaretBonusCoin");
   Player(app::Policy::Idle);
-  GameObject* UiManager::*panels[] = {&UiManager::BoostTime_pnl, &UiManager::Plus2Hores_pnl,
+  GameObject* UiManager::*panels[] = {&UiManager::BoostTime_pnl,       &UiManager::Plus2Hores_pnl,
                                       &UiManager::Twox_Experience_pnl, &UiManager::Reward_pnl,
-                                      &UiManager::Investment_pnl, &UiManager::GetReward_pnl};
+                                      &UiManager::Investment_pnl,      &UiManager::GetReward_pnl};
   for (GameObject* UiManager::*field : panels) {
     GameObject* panel = ui().*field;
     SCOPED_TRACE(panel->name);

@@ -28,9 +28,8 @@ TEST_F(BonusTest, EachLevelBandPaysItsAmount) {
     int32_t level;
     int32_t amount;
   };
-  const Case cases[] = {{5, 5000},     {9, 9000},     {10, 20000},  {19, 38000},
-                        {20, 200000},  {40, 400000},  {41, 820000}, {200000, INT32_MAX},
-                        {0, 0},        {-3, 0}};
+  const Case cases[] = {{5, 5000},    {9, 9000},    {10, 20000},         {19, 38000}, {20, 200000},
+                        {40, 400000}, {41, 820000}, {200000, INT32_MAX}, {0, 0},      {-3, 0}};
   for (const Case& c : cases) {
     GameManager::LevelNo() = c.level;
     EXPECT_EQ(gm().Bonus(), c.amount) << "level " << c.level;

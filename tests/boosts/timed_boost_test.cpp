@@ -194,7 +194,8 @@ class TwoHorsesTest : public TimedBoostTest {
   void SetUp() override {
     content = SmallContent(4);
     // Three tracks owned, the fourth locked.
-    for (const char* name : {"Track2", "Track3"}) FlagPref(std::string(name) + keys::track::kThisIslocked, true) = false;
+    for (const char* name : {"Track2", "Track3"})
+      FlagPref(std::string(name) + keys::track::kThisIslocked, true) = false;
     TimedBoostTest::SetUp();
   }
   Plus_2_Hores_Managment& Plus2() { return *ui().Plus2Hores->GetComponent<Plus_2_Hores_Managment>(); }
@@ -277,7 +278,7 @@ TEST_F(TimedBoostTest, TimerLabelIsTheFloorOfTheMinutesAndTheRoundedRemainder) {
     float seconds;
     const char* text;
   };
-  const Case cases[] = {{59.6f, "00:60"}, {59.5f, "00:60"}, {59.4f, "00:59"}, {0.4f, "00:00"},
+  const Case cases[] = {{59.6f, "00:60"}, {59.5f, "00:60"},  {59.4f, "00:59"}, {0.4f, "00:00"},
                         {61.2f, "01:01"}, {119.7f, "01:60"}, {600, "10:00"}};
   for (const Case& c : cases) EXPECT_EQ(TimedBoost::TimerText(c.seconds), c.text) << c.seconds;
 }

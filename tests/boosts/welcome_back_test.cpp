@@ -61,8 +61,7 @@ TEST_F(WelcomeBackTest, PaysWhatTheUnlockedTracksEarnedWhileAway) {
       {"3 hours, two tracks", TimeSpan::FromHMS(3, 0, 0), example1, example2, true, 3, 6300, "6.3K"},
       {"30 hours count 8", TimeSpan::FromHMS(30, 0, 0), example1, example2, true, 8, 16800, "16.8K"},
       {"locked track adds nothing", TimeSpan::FromHMS(3, 0, 0), example1, {false, 3, 100}, true, 3, 900, "900"},
-      {"past the 32-bit range", TimeSpan::FromHMS(8, 0, 0), {true, 5, INT32_MAX}, example2, true, 8, INT32_MAX,
-       "2.1B"},
+      {"past the 32-bit range", TimeSpan::FromHMS(8, 0, 0), {true, 5, INT32_MAX}, example2, true, 8, INT32_MAX, "2.1B"},
       {"clock set back", TimeSpan::FromHMS(-5, 0, 0), example1, example2, false, 0, 0, ""},
   };
   for (const Case& c : cases) {

@@ -40,8 +40,12 @@ TEST_F(TargetTimeTest, HoursAreWholeHoursFromTheStampToNow) {
     TimeSpan elapsed;
     int hours;
   } cases[] = {
-      {TimeSpan::FromHMS(0, 59, 59), 0},  {TimeSpan::FromHMS(1, 0, 0), 1},    {TimeSpan::FromHMS(1, 59, 0), 1},
-      {TimeSpan::FromHMS(49, 0, 0), 49},  {-TimeSpan::FromHMS(1, 30, 0), -1}, {-TimeSpan::FromHMS(0, 59, 0), 0},
+      {TimeSpan::FromHMS(0, 59, 59), 0},
+      {TimeSpan::FromHMS(1, 0, 0), 1},
+      {TimeSpan::FromHMS(1, 59, 0), 1},
+      {TimeSpan::FromHMS(49, 0, 0), 49},
+      {-TimeSpan::FromHMS(1, 30, 0), -1},
+      {-TimeSpan::FromHMS(0, 59, 0), 0},
       {TimeSpan::FromHMS(24 * 400, 0, 0), 24 * 400},
   };
   TargetTime::SetTime("OffLineGameEarnig");

@@ -1,8 +1,9 @@
+#include "platform/DateTime.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "platform/DateTime.h"
 #include "platform/World.h"
 
 using namespace platform;
@@ -52,7 +53,7 @@ TEST(DateTimeTest, RefusesTextThatIsNotADateAndTime) {
                        "12/18/2023 13:27:00 PM",  // no hour 13 on a 12-hour clock
                        "12/18/2023 8:27:00",      // no AM or PM
                        "12/18/2023 8:27:00 AM x",
-                       "18.12.2023 08:27:00",     // another culture's form
+                       "18.12.2023 08:27:00",  // another culture's form
                        "12/18/23 8:27:00 AM"};
   for (const char* text : bad) {
     SCOPED_TRACE(text);
@@ -86,9 +87,9 @@ TEST(NumberTextTest, FormatsAndReadsInTheCultureWhateverTheProcessLocale) {
     double value;
     const char* text;
   } cases[] = {
-      {"en-US", 0, "0"},        {"en-US", 1.25, "1.25"}, {"en-US", 3.5, "3.5"}, {"en-US", 0.1 + 0.2, "0.3"},
-      {"en-US", -2, "-2"},      {"en-US", 1e15, "1E+15"}, {"de-DE", 1.25, "1,25"}, {"de-DE", 4.75, "4,75"},
-      {"fr-FR", 123456.5, "123456,5"},
+      {"en-US", 0, "0"},           {"en-US", 1.25, "1.25"}, {"en-US", 3.5, "3.5"},
+      {"en-US", 0.1 + 0.2, "0.3"}, {"en-US", -2, "-2"},     {"en-US", 1e15, "1E+15"},
+      {"de-DE", 1.25, "1,25"},     {"de-DE", 4.75, "4,75"}, {"fr-FR", 123456.5, "123456,5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -283,14 +283,25 @@ TEST(Triggers, ATriggerThatMovesOrChangesLaterIsMetWhereItIsNow) {
     std::function<void(GameObject& zone, GameObject& parent, GameObject& elsewhere)> change;
   };
   const Case cases[] = {
-      {"its object moves", [](GameObject& z, GameObject&, GameObject&) { z.transform.SetLocalPosition({5, 0, 0}); }},
-      {"its parent moves", [](GameObject&, GameObject& p, GameObject&) { p.transform.SetPosition({5, 0, 0}); }},
+      {"its object moves",
+       [](GameObject& z, GameObject&, GameObject&) {
+         z.transform.SetLocalPosition({5, 0, 0});
+       }},
+      {"its parent moves",
+       [](GameObject&, GameObject& p, GameObject&) {
+         p.transform.SetPosition({5, 0, 0});
+       }},
       {"its parent turns", [](GameObject&, GameObject& p, GameObject&) { p.transform.Rotate(0, -90, 0); }},
-      {"its parent grows", [](GameObject&, GameObject& p, GameObject&) { p.transform.SetLocalScale({12, 1, 1}); }},
-      {"it moves to a parent elsewhere",
-       [](GameObject& z, GameObject&, GameObject& e) { z.SetParent(&e, false); }},
+      {"its parent grows",
+       [](GameObject&, GameObject& p, GameObject&) {
+         p.transform.SetLocalScale({12, 1, 1});
+       }},
+      {"it moves to a parent elsewhere", [](GameObject& z, GameObject&, GameObject& e) { z.SetParent(&e, false); }},
       {"its box grows", [](GameObject& z, GameObject&, GameObject&) { z.GetComponent<BoxCollider>()->size.x = 12; }},
-      {"its centre shifts", [](GameObject& z, GameObject&, GameObject&) { z.GetComponent<BoxCollider>()->center = {5, 0, 0}; }},
+      {"its centre shifts",
+       [](GameObject& z, GameObject&, GameObject&) {
+         z.GetComponent<BoxCollider>()->center = {5, 0, 0};
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -63,9 +63,10 @@ TEST_F(StoredValueTest, FlagsAndMusicAreTrueOnlyForExactlyOne) {
     bool flag;
     bool music;
   } cases[] = {
-      {int32_t{1}, true, false},  {int32_t{0}, false, false}, {int32_t{2}, false, false},
-      {int32_t{-1}, false, false}, {1.0f, false, true},        {0.5f, false, false},
-      {2.0f, false, false},        {std::string("1"), false, false},
+      {int32_t{1}, true, false},  {int32_t{0}, false, false},
+      {int32_t{2}, false, false}, {int32_t{-1}, false, false},
+      {1.0f, false, true},        {0.5f, false, false},
+      {2.0f, false, false},       {std::string("1"), false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.stored.index());

@@ -1,10 +1,11 @@
+#include "platform/World.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/Log.h"
-#include "platform/World.h"
 
 using namespace platform;
 
@@ -112,8 +113,8 @@ TEST(LifeCycle, NoticesThenQuitRemovesEverything) {
   world.Pause(true);
   world.Pause(false);
   world.Quit();
-  EXPECT_EQ(j.entries, (Entries{"a.Pause(true)", "a.Pause(false)", "a.Quit", "a.OnDisable", "a.OnDestroy",
-                                "b.OnDestroy"}))
+  EXPECT_EQ(j.entries,
+            (Entries{"a.Pause(true)", "a.Pause(false)", "a.Quit", "a.OnDisable", "a.OnDestroy", "b.OnDestroy"}))
       << "hidden objects get no notices";
   EXPECT_EQ(world.objectCount(), 0u);
 }
@@ -211,10 +212,9 @@ TEST(FrameLoop, FixedStepsFollowTheAccumulatedTime) {
     uint64_t steps;
   };
   const Case cases[] = {
-      {1.0f / 60.0f, 60, 50},  // one second at 60 fps
-      {0.02f, 10, 10},
-      {0.05f, 4, 10},          // two or three steps per frame
-      {1.0f, 1, 8},            // catch-up is capped
+      {1.0f / 60.0f, 60, 50},                  // one second at 60 fps
+      {0.02f, 10, 10},        {0.05f, 4, 10},  // two or three steps per frame
+      {1.0f, 1, 8},                            // catch-up is capped
       {0.001f, 19, 0},
   };
   for (const Case& c : cases) {

@@ -28,18 +28,18 @@ TEST_F(FinishTest, CrossingsPayTwiceTheValueAndAdvanceTheCurrentTrack) {
     int stageAfter;
   };
   const Case cases[] = {
-      {"Hores", true, false, 5, 1, 20, 20, 1},         {"Hores", true, true, 5, 1, 20, 40, 1},
-      {"Hores", false, false, 5, 1, 20, 0, 1},         {"Hores", true, false, 8, 1, 20, 12, 1},
-      {"Hores", true, true, 53, 1, 20, 2, 1},          {"Hores", true, false, 5, 0, 20, 20, 1},
-      {"Fast_horse", true, false, 5, 0, 20, 20, 1},    {"Black_horse", false, false, 5, 0, 20, 0, 1},
-      {"Big_horse", true, false, 5, 0, 20, 20, 0},     {"Big_horse", false, true, 8, 1, 20, 0, 1},
-      {"Big_horse", true, true, 53, 0, 20, 2, 0},      {"hores", true, false, 5, 0, 0, 0, 0},
+      {"Hores", true, false, 5, 1, 20, 20, 1},      {"Hores", true, true, 5, 1, 20, 40, 1},
+      {"Hores", false, false, 5, 1, 20, 0, 1},      {"Hores", true, false, 8, 1, 20, 12, 1},
+      {"Hores", true, true, 53, 1, 20, 2, 1},       {"Hores", true, false, 5, 0, 20, 20, 1},
+      {"Fast_horse", true, false, 5, 0, 20, 20, 1}, {"Black_horse", false, false, 5, 0, 20, 0, 1},
+      {"Big_horse", true, false, 5, 0, 20, 20, 0},  {"Big_horse", false, true, 8, 1, 20, 0, 1},
+      {"Big_horse", true, true, 53, 0, 20, 2, 0},   {"hores", true, false, 5, 0, 0, 0, 0},
       {"Untagged", true, true, 5, 1, 0, 0, 1},
   };
   StartGame();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.tag << " current=" << c.current << " 2x=" << c.doubleXp << " divisor="
-                                    << c.divisor << " stage=" << c.stage);
+    SCOPED_TRACE(testing::Message() << c.tag << " current=" << c.current << " 2x=" << c.doubleXp
+                                    << " divisor=" << c.divisor << " stage=" << c.stage);
     track(0).mapData.HoresEarnCoin() = 10;
     track(1).mapData.HoresEarnCoin() = 10;
     GameManager::TotalCoins() = 0;

@@ -141,8 +141,11 @@ TEST_F(HorseTest, MoveTurnsTowardsTheTarget) {
     float speed, forward, turn;
   };
   const Case cases[] = {
-      {{0, 0, 0.5f}, 1, 0.5f, 0},      {{0, 0, 4}, 1, 1, 0},        {{0, 0, 0}, 1, 0, 0},
-      {{4, 0, 0}, 1, 0, kPi / 2},      {{0.5f, 0, 0}, 2.5f, 0, kPi / 2 * 2.5f},
+      {{0, 0, 0.5f}, 1, 0.5f, 0},
+      {{0, 0, 4}, 1, 1, 0},
+      {{0, 0, 0}, 1, 0, 0},
+      {{4, 0, 0}, 1, 0, kPi / 2},
+      {{0.5f, 0, 0}, 2.5f, 0, kPi / 2 * 2.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.move.x << "," << c.move.z << " speed " << c.speed);

@@ -1,6 +1,5 @@
-#include "support/GameFixture.h"
-
 #include "platform/Animator.h"
+#include "support/GameFixture.h"
 
 namespace paddock::test {
 namespace {
@@ -15,8 +14,8 @@ TEST_F(LevelUpTest, WorkedTableOfANewTrack) {
     int spent, level, cost, step, threshold, gap, earn, horsesAdded;
   };
   const Row rows[] = {
-      {1, 100, 2, 120, 20, 3, 6, 7, 0},   {2, 120, 3, 140, 20, 3, 6, 9, 0},   {3, 140, 4, 180, 40, 9, 4, 11, 0},
-      {4, 180, 5, 220, 40, 9, 4, 13, 1},  {9, 380, 10, 440, 60, 13, 1, 23, 1}, {13, 620, 14, 700, 80, 14, 1, 31, 0},
+      {1, 100, 2, 120, 20, 3, 6, 7, 0},      {2, 120, 3, 140, 20, 3, 6, 9, 0},    {3, 140, 4, 180, 40, 9, 4, 11, 0},
+      {4, 180, 5, 220, 40, 9, 4, 13, 1},     {9, 380, 10, 440, 60, 13, 1, 23, 1}, {13, 620, 14, 700, 80, 14, 1, 31, 0},
       {14, 700, 15, 800, 100, 15, 1, 33, 0},
   };
   int done = 0;
