@@ -34,9 +34,10 @@ bool IsShown(const GameObject* obj) { return obj && obj->activeInHierarchy(); }
 
 bool Usable(const Button* b) { return b && b->interactable && b->gameObject()->activeInHierarchy(); }
 
-Button* FindDismiss(GameObject* panel) {
+Button* FindDismiss(Sight& sight, const World& world, GameObject* panel) {
+  const std::vector<Button*> buttons = sight.Buttons(world, panel);
   for (std::string_view name : kDismissNames)
-    for (Button* b : panel->GetComponentsInChildren<Button>())
+    for (Button* b : buttons)
       if (b->gameObject()->name == name && Usable(b)) return b;
   return nullptr;
 }
@@ -60,7 +61,7 @@ bool AutoPlayer::Press(Button* button) {
 }
 
 bool AutoPlayer::ClosePanels() {
-  GameObject* canvas = world().Find("Canvas");
+  GameObject* canvas = sight_.Find(world(), "Canvas");
   if (!canvas) return false;
   // The topmost panel is the last shown child of the canvas.
   const auto& children = canvas->children();
@@ -70,7 +71,7 @@ bool AutoPlayer::ClosePanels() {
     const std::string& n = child->name;
     bool isPanel = n.size() > 4 && (n.ends_with("_pnl") || n.ends_with("_Pnl") || n.ends_with("_panel"));
     if (!isPanel) continue;
-    if (Press(FindDismiss(child))) return true;
+    if (Press(FindDismiss(sight_, world(), child))) return true;
   }
   return false;
 }

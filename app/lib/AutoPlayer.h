@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/lib/AutoPlayerSight.h"
 #include "platform/Object.h"
 
 namespace platform {
@@ -49,6 +50,7 @@ class AutoPlayer : public platform::Component {
   bool ActInterface();   // app/lib/AutoPlayer_Interface.cpp
   bool ActAds();         // app/lib/AutoPlayer_Ads.cpp
   float cooldown_ = 0;
+  Sight sight_;
 };
 
 }  // namespace paddock::app

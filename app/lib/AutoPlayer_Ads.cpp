@@ -42,15 +42,15 @@ bool IsPanel(const std::string& n) {
 }  // namespace
 
 bool AutoPlayer::ActAds() {
-  if (GameObject* overlay = world().Find(kOverlay)) {
+  if (GameObject* overlay = sight_.Find(world(), kOverlay)) {
     GameObject* countdown = Child(overlay, kCountdown);
     // Watching is the whole action while the count runs.
     if (Shown(countdown)) return true;
     GameObject* close = Child(overlay, kClose);
-    return close && Press(close->GetComponent<Button>());
+    return close && Press(sight_.Get<Button>(world(), close));
   }
 
-  GameObject* canvas = world().Find("Canvas");
+  GameObject* canvas = sight_.Find(world(), "Canvas");
   if (!canvas) return false;
   Memory& memory = gMemory[this];
   if (memory.world != &world()) memory = Memory{&world(), {}};
@@ -61,7 +61,7 @@ bool AutoPlayer::ActAds() {
   for (size_t i = children.size(); i-- > 0;) {
     GameObject* panel = children[i];
     if (!Shown(panel) || !IsPanel(panel->name) || memory.asked.count(panel->name)) continue;
-    for (Button* b : panel->GetComponentsInChildren<Button>()) {
+    for (Button* b : sight_.Buttons(world(), panel)) {
       if (!b->gameObject()->name.starts_with(kWatchVideo)) continue;
       memory.asked.insert(panel->name);
       if (Press(b)) return true;

@@ -54,9 +54,9 @@ bool AnyPanelShown(const GameObject* canvas) {
   return false;
 }
 
-Button* ChildButton(GameObject* panel, std::string_view name) {
+Button* ChildButton(Sight& sight, const World& world, GameObject* panel, std::string_view name) {
   if (!panel) return nullptr;
-  for (Button* b : panel->GetComponentsInChildren<Button>())
+  for (Button* b : sight.Buttons(world, panel))
     if (b->gameObject()->name == name) return b;
   return nullptr;
 }
@@ -65,13 +65,13 @@ Button* ChildButton(GameObject* panel, std::string_view name) {
 
 bool AutoPlayer::ActBoosts() {
   UiManager* ui = UiManager::inst;
-  GameObject* canvas = world().Find("Canvas");
+  GameObject* canvas = sight_.Find(world(), "Canvas");
   if (!ui || !canvas) return false;
 
   GameObject* offers[] = {ui->BootTime, ui->Plus2Hores, ui->TwoXExperience};
   for (GameObject* offer : offers) {
     if (!offer) continue;
-    auto* boost = offer->GetComponent<TimedBoost>();
+    auto* boost = sight_.Get<TimedBoost>(world(), offer);
     // Gone from the screen, or taken (its timer shows): the next showing is a new offer.
     if (!Shown(offer) || (boost && Shown(boost->Timer)))
       gOffers.erase(offer);
@@ -81,23 +81,24 @@ bool AutoPlayer::ActBoosts() {
 
   // A bonus coin pays only while it flies: tap it first.
   for (GameObject* child : canvas->children())
-    if (Shown(child) && child->GetComponent<Bonus_Coin>() && Press(child->GetComponent<Button>())) return true;
+    if (Shown(child) && sight_.Get<Bonus_Coin>(world(), child) && Press(sight_.Get<Button>(world(), child)))
+      return true;
 
   // Ask once for the video of a panel opened for an offer.
   for (GameObject* offer : offers) {
     auto it = gOffers.find(offer);
     if (it == gOffers.end()) continue;
-    auto* boost = offer->GetComponent<TimedBoost>();
+    auto* boost = sight_.Get<TimedBoost>(world(), offer);
     OfferMemory& m = it->second;
     if (!boost || !m.opened || m.asked || !Shown(boost->ConfirmationPanel())) continue;
     m.asked = true;
-    if (Press(ChildButton(boost->ConfirmationPanel(), kWatchVideo))) return true;
+    if (Press(ChildButton(sight_, world(), boost->ConfirmationPanel(), kWatchVideo))) return true;
   }
   if (Shown(ui->Reward_pnl)) {
     OfferMemory& m = Remember(*this, ui->Reward_pnl);
     if (!m.asked) {
       m.asked = true;
-      if (Press(ChildButton(ui->Reward_pnl, kWatchVideo))) return true;
+      if (Press(ChildButton(sight_, world(), ui->Reward_pnl, kWatchVideo))) return true;
     }
   } else {
     gOffers.erase(ui->Reward_pnl);
@@ -108,7 +109,7 @@ bool AutoPlayer::ActBoosts() {
   for (GameObject* offer : offers) {
     auto it = gOffers.find(offer);
     if (it == gOffers.end() || it->second.opened) continue;
-    if (Press(offer->GetComponent<Button>())) {
+    if (Press(sight_.Get<Button>(world(), offer))) {
       it->second.opened = true;
       return true;
     }

@@ -43,7 +43,7 @@ bool AutoPlayer::ActInterface() {
         saving = saving || int64_t{current->mapData.LevelUpdateValue()} * kSaveFromPriceShare >= price;
       continue;
     }
-    if (Press(buy->GetComponent<Button>())) return true;
+    if (Press(sight_.Get<Button>(world(), buy))) return true;
   }
   // Play on the newest owned track: each track pays more per horse than the one before.
   for (size_t i = n; i-- > 0;) {

@@ -27,18 +27,18 @@ int BoxesHeld(const UiManager& ui) {
   return n;
 }
 
-Button* NamedButton(GameObject* root, std::string_view name) {
-  for (Button* b : root->GetComponentsInChildren<Button>())
+Button* NamedButton(Sight& sight, const World& world, GameObject* root, std::string_view name) {
+  for (Button* b : sight.Buttons(world, root))
     if (b->gameObject()->name == name) return b;
   return nullptr;
 }
 
 template <class T>
-std::vector<T*> Boxes(GameObject* parent) {
+std::vector<T*> Boxes(Sight& sight, const World& world, GameObject* parent) {
   std::vector<T*> out;
   if (!parent) return out;
   for (GameObject* child : parent->children())
-    if (T* box = child->GetComponent<T>()) out.push_back(box);
+    if (T* box = sight.Get<T>(world, child)) out.push_back(box);
   return out;
 }
 }  // namespace
@@ -48,26 +48,26 @@ bool AutoPlayer::ActMegaHorses() {
   if (ui.MegaHoresUnlock_pnl && Shown(ui.MegaHoresUnlock_pnl->gameObject()))
     return Press(ui.MegaHoresUnlock_pnl->Get_btn);
   if (Shown(ui.MegaHores_Pnl)) {
-    auto* p = ui.MegaHores_Pnl->GetComponent<MegaHores_pnl>();
+    auto* p = sight_.Get<MegaHores_pnl>(world(), ui.MegaHores_Pnl);
     return p && Press(p->Con_btn);
   }
   if (Shown(ui.GiftBox_Pnl)) {
     // With no box left the panel is closed like any other.
-    auto* g = ui.GiftBox_Pnl->GetComponent<GiftBox_pnl>();
+    auto* g = sight_.Get<GiftBox_pnl>(world(), ui.GiftBox_Pnl);
     return g && BoxesHeld(ui) > 0 && Press(g->Opan_btn);
   }
   if (Shown(ui.Collaction_pnl)) {
-    auto* c = ui.Collaction_pnl->GetComponent<Collaction_pnl>();
+    auto* c = sight_.Get<Collaction_pnl>(world(), ui.Collaction_pnl);
     if (!c) return false;
-    if (BoxesHeld(ui) > 0 && Press(NamedButton(c->gameObject(), "Gift_btn"))) return true;
+    if (BoxesHeld(ui) > 0 && Press(NamedButton(sight_, world(), c->gameObject(), "Gift_btn"))) return true;
     if (Shown(c->Achivement_pnl)) {
-      for (AchivemantBox* box : Boxes<AchivemantBox>(c->AchivementParent))
+      for (AchivemantBox* box : Boxes<AchivemantBox>(sight_, world(), c->AchivementParent))
         if (Press(box->Get_btn)) return true;
       // Nothing left to bank: look at the mega horses before leaving.
-      return Press(NamedButton(c->gameObject(), "MegaHores_btn"));
+      return Press(NamedButton(sight_, world(), c->gameObject(), "MegaHores_btn"));
     }
     if (Shown(c->MegaHores_pnl)) {
-      for (MegaHorseBox* box : Boxes<MegaHorseBox>(c->MegaHoresParent))
+      for (MegaHorseBox* box : Boxes<MegaHorseBox>(sight_, world(), c->MegaHoresParent))
         for (const Hores& row : box->Hores)
           if (Press(row.Claim_btn)) return true;
       const bool ready = c->Achivement_btn && !c->Achivement_btn->gameObject()->children().empty() &&

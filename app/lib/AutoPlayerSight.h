@@ -1,0 +1,63 @@
+// What an automatic player has found on the screen, kept while the scene's structure stays
+// the same. Every answer is the one the plain look-up (World::Find, GetComponent,
+// GetComponentsInChildren) gives at that moment: only what moves with the structure (objects
+// made or removed, parents, sibling places, components) is remembered, and the structure's
+// version throws it all away; whatever may change without it (shown or hidden) is read each
+// time. A player acts a few times a second and would otherwise walk every object of the
+// world, thousands of horses included, for the canvas on each action.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Object.h"
+#include "platform/World.h"
+
+namespace platform {
+class Button;
+}
+
+namespace paddock::app {
+
+class Sight {
+ public:
+  // The first object with that name that is active in the hierarchy, as World::Find.
+  platform::GameObject* Find(const platform::World& world, std::string_view name);
+  // As obj->GetComponent<T>().
+  template <class T>
+  T* Get(const platform::World& world, const platform::GameObject* obj) {
+    Refresh(world);
+    auto [it, made] = components_.try_emplace(Key{obj, typeid(T)}, nullptr);
+    if (made) it->second = obj->GetComponent<T>();
+    return static_cast<T*>(it->second);
+  }
+  // The buttons root->GetComponentsInChildren<Button>() gives, in its order: those of the
+  // whole subtree whose object is active in the hierarchy.
+  std::vector<platform::Button*> Buttons(const platform::World& world, const platform::GameObject* root);
+
+ private:
+  struct Key {
+    const platform::GameObject* obj;
+    std::type_index type;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.obj) ^ (k.type.hash_code() * 0x9e3779b97f4a7c15ull);
+    }
+  };
+  void Refresh(const platform::World& world);
+
+  uint64_t version_ = ~uint64_t{0};
+  // Every object of each name asked for, in the world's order, shown or not.
+  std::unordered_map<std::string, std::vector<platform::GameObject*>> named_;
+  std::unordered_map<Key, platform::Component*, KeyHash> components_;
+  // Every button of a subtree, hidden ones included, in the walk's order.
+  std::unordered_map<const platform::GameObject*, std::vector<platform::Button*>> buttons_;
+};
+
+}  // namespace paddock::app
