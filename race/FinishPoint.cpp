@@ -30,11 +30,12 @@ void FinishPoint::HoresEarning(bool /*Double*/) {
     if (TwoX_Experience::IsActive) step *= 2;
     gm.MainLevelPrograssUp(step);
   }
-  // Always twice the coin value, whatever boost runs.
-  const int32_t amount = SaturatingMul(mapManagment->mapData.HoresEarnCoin(), 2);
+  // Twice the coin value; the one-minute double earning doubles that again, and the label
+  // shows what was paid.
+  const int64_t factor = gm.DoubleEarningTime > 0 ? kDoubleEarningFactor : kEarningFactor;
+  const int32_t amount = SaturatingMul(mapManagment->mapData.HoresEarnCoin(), factor);
   GameManager::TotalCoins() += static_cast<int64_t>(amount);
-  const int32_t label = SaturatingMul(mapManagment->mapData.HoresEarnCoin(), 2);
-  gm.EarningCoinsShow(transform().position() + Vector3::up() * kLabelHeight, label);
+  gm.EarningCoinsShow(transform().position() + Vector3::up() * kLabelHeight, amount);
 }
 
 void FinishPoint::Update() {

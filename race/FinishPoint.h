@@ -24,6 +24,10 @@ class FinishPoint : public Component {
 
   // Where the floating coin label appears, above the line.
   static constexpr float kLabelHeight = 5;
+  // A crossing pays this many times the track's coin value, and during the one-minute
+  // double earning twice as many.
+  static constexpr int64_t kEarningFactor = 2;
+  static constexpr int64_t kDoubleEarningFactor = 4;
 };
 
 class Foot : public Component {

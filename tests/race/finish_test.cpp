@@ -47,13 +47,55 @@ TEST_F(FinishTest, CrossingsPayTwiceTheValueAndAdvanceTheCurrentTrack) {
     GameManager::LevelPrograssValue() = c.divisor;
     GameManager::GameTutorial() = c.stage;
     TwoX_Experience::IsActive = c.doubleXp;
-    gm().DoubleEarningTime = 30;  // never raises a payment
+    gm().DoubleEarningTime = 0;
     Finish(c.current ? 0 : 1)->OnTriggerEnter(Visitor(c.tag));
     EXPECT_EQ(GameManager::TotalCoins(), c.coins);
     EXPECT_FLOAT_EQ(GameManager::LevelPrograss(), c.progress);
     EXPECT_EQ(GameManager::GameTutorial(), c.stageAfter);
   }
   TwoX_Experience::IsActive = false;
+}
+
+TEST_F(FinishTest, OneMinuteDoubleEarningDoublesWhatACrossingPaysAndShows) {
+  struct Case {
+    std::string tag;
+    bool current;
+    float doubleEarningTime;
+    int32_t earn;
+    int64_t coins;
+    std::string label;
+  };
+  const Case cases[] = {
+      {"Hores", true, 30, 10, 40, "40"},
+      {"Fast_horse", false, 0.01f, 600, 2400, "2.4K"},
+      {"Big_horse", true, 60, 600, 2400, "2.4K"},
+      {"Black_horse", true, 0, 600, 1200, "1.2K"},
+      {"Hores", true, -0.5f, 600, 1200, "1.2K"},
+      // Four times the value saturates where twice does not.
+      {"Hores", true, 30, 600000000, 2147483647, "2.1B"},
+      {"Hores", true, 0, 600000000, 1200000000, "1.2B"},
+      {"Hores", true, 30, 2147483647, 2147483647, "2.1B"},
+      {"Untagged", true, 30, 600, 0, ""},
+  };
+  StartGame();
+  GameObject* canvas = world->Find("Canvas");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tag << " current=" << c.current << " time=" << c.doubleEarningTime
+                                    << " earn=" << c.earn);
+    for (GameObject* child : canvas->children())
+      if (child->name == "EarningCoins" && child->activeSelf()) world->Destroy(child);
+    track(0).mapData.HoresEarnCoin() = c.earn;
+    track(1).mapData.HoresEarnCoin() = c.earn;
+    GameManager::TotalCoins() = 0;
+    gm().DoubleEarningTime = c.doubleEarningTime;
+    Finish(c.current ? 0 : 1)->OnTriggerEnter(Visitor(c.tag));
+    EXPECT_EQ(GameManager::TotalCoins(), c.coins);
+    std::string shown;
+    for (GameObject* child : canvas->children())
+      if (child->name == "EarningCoins" && child->activeSelf() && !child->destroyed())
+        shown = child->GetChild(0)->GetComponent<Text>()->text;
+    EXPECT_EQ(shown, c.label) << "the label shows what was paid";
+  }
 }
 
 TEST_F(FinishTest, LabelRisesFiveUnitsAboveTheLineOnlyInTheFirstTwoViews) {
