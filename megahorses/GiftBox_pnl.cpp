@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "megahorses/MagaHores.h"
+#include "platform/Effects.h"
 #include "platform/UI.h"
 #include "tracks/MapManagment.h"
 #include "ui/UiManager.h"
@@ -67,8 +68,20 @@ void GiftBox_pnl::Opan_btn_press() {
       gameObject()->SetActive(false);
       return;
     }
+    RedeemForCoins();
   }
   if (GameManager::GameTutorial() == 4) ShowHand(false);
+}
+
+void GiftBox_pnl::RedeemForCoins() {
+  // The panel promises that a part nobody can use is paid out in coins: the box pays the
+  // bonus of the player's level, as a bonus coin does.
+  GameManager* gm = GameManager::inst;
+  if (!gm) return;
+  const int32_t amount = gm->Bonus();
+  GameManager::TotalCoins() += static_cast<int64_t>(amount);
+  if (UiManager* ui = UiManager::inst) ui->GetReward(std::to_string(amount), "");
+  if (gm->Coins_PS) gm->Coins_PS->Play();
 }
 
 void MegaHores_pnl::OnEnable() {

@@ -4,7 +4,8 @@
 // A box adds one part to the first mega horse, in scan order, that is still collecting:
 // the first mega horse of every unlocked track, track by track in row order, before any
 // second one, and so on. The scan never looks past index (track count - 1), however long a
-// track's list is.
+// track's list is. A box that finds every mega horse complete pays the bonus of the player's
+// level in coins instead.
 #pragma once
 
 #include "core/Engine.h"
@@ -36,6 +37,10 @@ class GiftBox_pnl : public Component {
   // The mega horse the next box would fill, or null when every mega horse of every
   // unlocked track is complete.
   static MagaHores* NextPartReceiver();
+
+ private:
+  // A box that finds no mega horse to fill pays the level's bonus instead.
+  void RedeemForCoins();
 };
 
 class MegaHores_pnl : public Component {

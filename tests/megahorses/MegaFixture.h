@@ -75,11 +75,15 @@ class MegaFixture : public paddock::test::GameFixture {
     ASSERT_TRUE(Click(ui().GiftBox_Btn));
     Frame();
   }
-  // Opens a box from the shown gift-box panel and, if it gave a part, continues.
+  // Opens a box from the shown gift-box panel and continues: past the mega-horse panel if it
+  // gave a part, past the reward panel if it paid coins instead.
   void OpenBox() {
     ASSERT_TRUE(Click(giftBox().Opan_btn));
     if (ui().MegaHores_Pnl->activeSelf()) {
       ASSERT_TRUE(Click(megaPanel().Con_btn));
+    }
+    if (ui().GetReward_pnl->activeSelf()) {
+      ASSERT_TRUE(Click(Named(ui().GetReward_pnl, "Collect")));
     }
     Frame();
   }

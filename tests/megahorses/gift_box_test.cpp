@@ -1,5 +1,6 @@
 // Opening gift boxes: which mega horse a box fills, what the mega-horse panel then shows,
 // and the boxes that give nothing.
+#include "platform/Effects.h"
 #include "tests/megahorses/MegaFixture.h"
 
 namespace megatest {
@@ -55,13 +56,16 @@ TEST_F(GiftBoxTest, WithOneTrackTheSecondMegaHorseIsNeverScanned) {
     OpenBox();
   }
   EXPECT_EQ(Parts(), (std::vector<int>{3, 0}));
-  // The next box is spent on nothing: the panel stays up and the hand goes away.
+  // The next box finds nothing to fill: it pays coins, the panel stays up and the hand goes away.
   GiftAgain();
   GameManager::GameTutorial() = 4;
+  GameManager::LevelNo() = 5;
+  const int64_t coins = GameManager::TotalCoins();
   ui().Hand->SetActive(true);
   ASSERT_TRUE(Click(giftBox().Opan_btn));
   EXPECT_EQ(Parts(), (std::vector<int>{3, 0}));
   EXPECT_EQ(GameManager::GiftBoxCounter(), 1);
+  EXPECT_EQ(GameManager::TotalCoins(), coins + 5000);
   EXPECT_TRUE(ui().GiftBox_Pnl->activeSelf());
   EXPECT_FALSE(ui().MegaHores_Pnl->activeSelf());
   EXPECT_FALSE(HandShown());
@@ -97,22 +101,46 @@ TEST_F(GiftBoxTest, BoxThatCompletesAMegaHorseShowsItFullAndMakesItClaimable) {
   EXPECT_EQ(next.MapName_txt->text, "Storm");
 }
 
-TEST_F(GiftBoxTest, BoxWithEveryMegaHorseCompleteIsSpentAndChangesNothingElse) {
+TEST_F(GiftBoxTest, BoxWithEveryMegaHorseCompleteIsRedeemedForTheLevelBonus) {
+  struct Case {
+    int level;
+    int64_t paid;
+    std::string shown;
+  };
+  const Case cases[] = {{5, 5000, "5000 Coins"}, {20, 200000, "200000 Coins"}, {41, 820000, "820000 Coins"}};
   Start();
   track(1).mapData.ThisIslocked() = false;
   for (int t = 0; t < 2; ++t)
     for (int i = 0; i < 2; ++i) mega(t, i).CurrantValue() = 3;
-  GameManager::GiftBoxCounter() = 2;
+  GameManager::GiftBoxCounter() = 3;
   OpenCollection();
-  auto before = Saved();
-  ASSERT_TRUE(Click(giftBox().Opan_btn));
-  auto after = Saved();
-  EXPECT_EQ(GameManager::GiftBoxCounter(), 1);
-  before.erase(paddock::keys::kGiftBoxCounter);
-  after.erase(paddock::keys::kGiftBoxCounter);
-  EXPECT_EQ(before, after);
-  EXPECT_TRUE(ui().GiftBox_Pnl->activeSelf());
-  EXPECT_FALSE(ui().MegaHores_Pnl->activeSelf());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("level " + std::to_string(c.level));
+    GameManager::LevelNo() = c.level;
+    gm().Coins_PS->Stop();
+    auto before = Saved();
+    const int64_t coins = GameManager::TotalCoins();
+    const int boxes = GameManager::GiftBoxCounter();
+    ASSERT_TRUE(Click(giftBox().Opan_btn)) << "the reward panel of the last box was closed";
+    auto after = Saved();
+    EXPECT_EQ(GameManager::GiftBoxCounter(), boxes - 1);
+    EXPECT_EQ(GameManager::TotalCoins() - coins, c.paid);
+    for (const char* key : {paddock::keys::kGiftBoxCounter, paddock::keys::kTotalCoins}) {
+      before.erase(key);
+      after.erase(key);
+    }
+    EXPECT_EQ(before, after) << "no part is given";
+    EXPECT_TRUE(gm().Coins_PS->isPlaying());
+    // The reward panel, over the gift-box panel, says what was paid, as a bonus coin's does.
+    ASSERT_TRUE(ui().GetReward_pnl->activeSelf());
+    EXPECT_EQ(ui().RewardValue_txt->text, c.shown);
+    EXPECT_EQ(ui().RewardMsg_txt->text, "");
+    EXPECT_TRUE(ui().GiftBox_Pnl->activeSelf());
+    EXPECT_FALSE(ui().MegaHores_Pnl->activeSelf());
+    EXPECT_FALSE(Click(giftBox().Opan_btn)) << "the reward panel covers the gift-box panel";
+    ASSERT_TRUE(Click(Named(ui().GetReward_pnl, "Collect")));
+  }
+  EXPECT_EQ(GameManager::GiftBoxCounter(), 0);
 }
 
 TEST_F(GiftBoxTest, OpeningWithNoBoxChangesNothingButTheStageFourHand) {
