@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,30 @@ bool ParseU64(const std::string& s, uint64_t& out) {
   return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+// "1-3", "2,5", "1-3,7": seeds in the order given, each at most once.
+bool ParseSeeds(const std::string& s, std::vector<uint64_t>& out) {
+  out.clear();
+  size_t at = 0;
+  while (at <= s.size()) {
+    size_t comma = s.find(',', at);
+    if (comma == std::string::npos) comma = s.size();
+    const std::string part = s.substr(at, comma - at);
+    const size_t dash = part.find('-');
+    uint64_t from = 0, to = 0;
+    if (dash == std::string::npos) {
+      if (!ParseU64(part, from)) return false;
+      to = from;
+    } else if (!ParseU64(part.substr(0, dash), from) || !ParseU64(part.substr(dash + 1), to) || to < from) {
+      return false;
+    }
+    if (to - from >= 1000) return false;
+    for (uint64_t v = from; v <= to; ++v)
+      if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+    at = comma + 1;
+  }
+  return !out.empty() && out.size() <= 1000;
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -40,6 +65,11 @@ Usage:
                                             run N simulated seconds and write the picture as PNG
   paddock sim --hours H [--policy P] [--seed S] [--out DIR] [COMMON]
                                             the economy simulator
+  paddock sim --hours H [--policy P] --seeds LIST [--out DIR] [COMMON]
+                                            the balance check: one run per seed (LIST such as
+                                            1-3 or 1,4,7), side by side, each into DIR/seed-N;
+                                            prints the goals table, writes DIR/goals.csv and
+                                            exits 1 when a goal fails
   paddock prefs dump|get KEY|set KEY VALUE --int|--float|--string|reset --yes [COMMON]
                                             inspect and edit the saved game
   paddock --help                            this text
@@ -52,7 +82,7 @@ Common options:
   --now "M/d/yyyy h:mm:ss tt"
                     start the clock at this local moment; it then advances with simulated time
 
-Exit codes: 0 success, 2 bad arguments or bad content, 1 other failures.
+Exit codes: 0 success, 2 bad arguments or bad content, 1 other failures (and a failed goal of sim --seeds).
 )";
 }
 
@@ -97,6 +127,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!v) return std::nullopt;
       if (!ParseU64(*v, o.seed)) {
         error = "--seed needs a whole number >= 0, not \"" + *v + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--seeds") {
+      auto v = value(a);
+      if (!v) return std::nullopt;
+      if (!ParseSeeds(*v, o.seeds)) {
+        error = "--seeds needs seeds such as 1-3 or 1,4,7 (at most 1000), not \"" + *v + "\"";
         return std::nullopt;
       }
     } else if (a == "--autoplay") {
@@ -182,6 +219,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.mode == Mode::Sim && o.simHours <= 0) {
     error = "sim needs --hours H";
+    return std::nullopt;
+  }
+  if (!o.seeds.empty() && o.mode != Mode::Sim) {
+    error = "--seeds belongs to sim";
     return std::nullopt;
   }
   if (o.mode == Mode::Prefs && o.prefsArgs.empty()) {

@@ -15,8 +15,9 @@ struct Options {
   double seconds = 0;  // headless and screenshot: simulated seconds
   bool secondsGiven = false;
   uint64_t seed = 1;
-  std::string autoplay;  // idle, greedy, casual; empty: nobody plays
-  std::string report;    // "json" or empty
+  std::vector<uint64_t> seeds;  // sim --seeds: several runs side by side, judged by the goals
+  std::string autoplay;         // idle, greedy, casual; empty: nobody plays
+  std::string report;           // "json" or empty
   std::string screenshotFile;
   double simHours = 0;
   std::string policy = "greedy";

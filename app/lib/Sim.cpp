@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -26,8 +27,9 @@ namespace paddock::app {
 
 namespace {
 
-constexpr const char* kMilestoneKinds[] = {"track_levelup", "player_level", "track_bought", "target_horse",
-                                           "mega_claimed"};
+constexpr const char* kMilestoneKinds[] = {"track_levelup", "player_level", "track_bought",
+                                           "target_horse",  "mega_claimed", "rating_star"};
+constexpr int64_t kCeiling = std::numeric_limits<int32_t>::max();
 constexpr int kLastTutorialStage = 10;
 // How often the recorder looks at the game: the automatic player acts at most every 0.35 s,
 // so one look per 0.1 s sees every purchase on its own.
@@ -43,6 +45,7 @@ struct TrackWatch {
   int targetIndex = 0;
   int32_t cost = 0;
   int horses = 0;
+  int32_t earn = 0;
   double rating = 0;
   bool leveled = false;
   std::vector<bool> claimed;
@@ -69,6 +72,8 @@ class Recorder {
       tracks_[0].owned = true;
       lastCoins_ = coins;
       playerLevel_ = level;
+      lastBoxes_ = GameManager::GiftBoxCounter();
+      lastParts_ = PartsCollected(*gm);
       return true;
     }
 
@@ -102,6 +107,19 @@ class Recorder {
       for (size_t k = 0; k < now.claimed.size() && k < before.claimed.size(); ++k)
         if (now.claimed[k] && !before.claimed[k])
           Add(t, "mega_claimed", d.MagaHoresList[k].Name + " (" + d.MapName + ")");
+      const int starsBefore = Stars(before.rating), starsNow = Stars(now.rating);
+      if (now.owned && starsNow > starsBefore)
+        Add(t, "rating_star", d.MapName + ": " + std::to_string(starsNow) + " star" + (starsNow == 1 ? "" : "s"));
+      if (now.owned && !r_.payCeiling && 2 * int64_t{now.earn} >= kCeiling) r_.payCeiling = t;
+      if (&m == gm->CurrantMap && !r_.costCeiling && now.cost >= kCeiling) r_.costCeiling = t;
+    }
+    // A box is opened one press at a time; a press that used a box and added no part found
+    // nothing to fill. The parts only change with the box count, so they are counted then.
+    if (const int boxes = GameManager::GiftBoxCounter(); boxes != lastBoxes_) {
+      const int64_t parts = PartsCollected(*gm);
+      if (boxes < lastBoxes_ && parts == lastParts_) r_.emptyBoxes.push_back(t);
+      lastBoxes_ = boxes;
+      lastParts_ = parts;
     }
     for (int l = playerLevel_ + 1; l <= level; ++l) Add(t, "player_level", "level " + std::to_string(l));
     playerLevel_ = std::max(playerLevel_, level);
@@ -135,9 +153,19 @@ class Recorder {
     w.targetIndex = d.TargetLevelIndex();
     w.cost = d.LevelUpdateValue();
     w.horses = d.TotalHores();
+    w.earn = d.HoresEarnCoin();
     w.rating = d.MapRate();
     w.claimed.resize(d.MagaHoresList.size());
     for (size_t k = 0; k < d.MagaHoresList.size(); ++k) w.claimed[k] = d.MagaHoresList[k].IsClailed();
+  }
+
+  static int Stars(double rating) { return static_cast<int>(std::floor(rating + 1e-9)); }
+
+  static int64_t PartsCollected(const GameManager& gm) {
+    int64_t parts = 0;
+    for (MapManagment* m : gm.AllMapList)
+      for (const MagaHores& mega : m->mapData.MagaHoresList) parts += mega.CurrantValue();
+    return parts;
   }
 
   void Add(double t, const char* kind, std::string detail) { r_.milestones.push_back({t, kind, std::move(detail)}); }
@@ -150,6 +178,8 @@ class Recorder {
   double lastSampleT_ = 0;
   int playerLevel_ = 1;
   int tutorial_ = 0;
+  int lastBoxes_ = 0;
+  int64_t lastParts_ = 0;
 };
 
 class ProgressBar {
@@ -319,9 +349,13 @@ SimResult RunSimulation(const SimConfig& config, std::ostream* progress) {
         sampleUpTo(calendar);
       }
       if (casual && game->autoPlayer()->SessionOver()) break;
-      if ((frame & 1023) == 0) bar.Show(calendar, calendar / std::max(elapsedWall(), 1e-6));
+      if ((frame & 1023) == 0) {
+        bar.Show(calendar, calendar / std::max(elapsedWall(), 1e-6));
+        if (config.onProgress) config.onProgress(calendar);
+      }
     }
     recorder.Observe(calendar);
+    result.sessionEnds.push_back(calendar);
     game->Quit();
     game.reset();
     ++session;
@@ -392,6 +426,13 @@ bool WriteProgressPng(const SimResult& r, const SimConfig& config, const std::st
   return DrawProgressChart(in).WritePng(path);
 }
 
+bool WriteRunFiles(const SimResult& r, const SimConfig& config) {
+  bool ok = WriteTimelineCsv(r, config.outDir + "/timeline.csv");
+  ok = WriteMilestonesCsv(r, config.outDir + "/milestones.csv") && ok;
+  ok = WriteProgressPng(r, config, config.outDir + "/progress.png") && ok;
+  return ok;
+}
+
 int RunSim(const Options& options) {
   SimConfig config;
   config.hours = options.simHours;
@@ -407,16 +448,14 @@ int RunSim(const Options& options) {
     std::fprintf(stderr, "paddock: cannot create %s: %s\n", config.outDir.c_str(), ec.message().c_str());
     return 1;
   }
+  if (!options.seeds.empty()) return RunSeeds(config, options.seeds);
   std::ostream* progress = isatty(STDERR_FILENO) ? &std::cerr : nullptr;
   SimResult r = RunSimulation(config, progress);
 
   const std::string timeline = config.outDir + "/timeline.csv";
   const std::string milestones = config.outDir + "/milestones.csv";
   const std::string picture = config.outDir + "/progress.png";
-  bool ok = WriteTimelineCsv(r, timeline);
-  ok = WriteMilestonesCsv(r, milestones) && ok;
-  ok = WriteProgressPng(r, config, picture) && ok;
-  if (!ok) {
+  if (!WriteRunFiles(r, config)) {
     std::fprintf(stderr, "paddock: cannot write the results into %s\n", config.outDir.c_str());
     return 1;
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -22,6 +23,8 @@
 namespace paddock::app {
 
 struct SimConfig {
+  // Called now and then with the simulated seconds done (a bar of several runs at once).
+  std::function<void(double)> onProgress;
   double hours = 8;
   Policy policy = Policy::Greedy;
   uint64_t seed = 1;
@@ -37,7 +40,8 @@ struct SimConfig {
 
 struct Milestone {
   double seconds = 0;
-  std::string kind;  // track_levelup, player_level, track_bought, target_horse, mega_claimed
+  // track_levelup, player_level, track_bought, target_horse, mega_claimed, rating_star
+  std::string kind;
   std::string detail;
 };
 
@@ -62,6 +66,7 @@ struct SimResult {
   std::vector<Milestone> milestones;
   std::vector<double> purchases;  // simulated seconds of every track level-up and track buy
   std::vector<double> sessionStarts;
+  std::vector<double> sessionEnds;        // calendar time each session's game was closed
   double simulatedSeconds = 0;            // calendar time, away hours included
   double playedSeconds = 0;               // time the game was open
   double wallClockSeconds = 0;            // real time the simulation took
@@ -69,6 +74,9 @@ struct SimResult {
   std::vector<double> awayHours;          // after each casual session
   std::vector<int> welcomeBackHours;      // the hours each welcome-back panel counted
   std::map<std::string, int> errorLines;  // the game's error-severity log lines, counted
+  std::vector<double> emptyBoxes;         // gift boxes opened when no mega horse could take a part
+  std::optional<double> costCeiling;      // the played track's level-up cost first at the 32-bit ceiling
+  std::optional<double> payCeiling;       // an owned track's per-finish payment first at the ceiling
 };
 
 // The longest gap between two purchases within [0, until], counting the start and `until`
@@ -94,6 +102,15 @@ SimResult RunSimulation(const SimConfig& config, std::ostream* progress = nullpt
 bool WriteTimelineCsv(const SimResult& result, const std::string& path);
 bool WriteMilestonesCsv(const SimResult& result, const std::string& path);
 bool WriteProgressPng(const SimResult& result, const SimConfig& config, const std::string& path);
+
+// Writes DIR/timeline.csv, DIR/milestones.csv and DIR/progress.png of a run; false when one
+// could not be written.
+bool WriteRunFiles(const SimResult& result, const SimConfig& config);
+
+// `paddock sim --seeds`: one run per seed, side by side in processes of their own (one per
+// core), each into DIR/seed-N; a casual run brings a greedy eight-hour run of the same seed
+// along for the early game. Prints the goals table, writes DIR/goals.csv; 1 when a goal fails.
+int RunSeeds(const SimConfig& config, const std::vector<uint64_t>& seeds);
 
 // `paddock sim`: runs, writes DIR/timeline.csv, DIR/milestones.csv and DIR/progress.png,
 // prints a summary whose last line is "wall: N s".

@@ -132,7 +132,8 @@ TEST_F(SimRun, GreedyTimelineAndMilestonesAgreeWithEachOther) {
   EXPECT_EQ(r.sessionStarts.size(), 1u);
   ASSERT_FALSE(r.trackNames.empty());
 
-  const std::set<std::string> kinds = {"track_levelup", "player_level", "track_bought", "target_horse", "mega_claimed"};
+  const std::set<std::string> kinds = {"track_levelup", "player_level", "track_bought",
+                                       "target_horse",  "mega_claimed", "rating_star"};
   double last = 0;
   for (const Milestone& m : r.milestones) {
     EXPECT_TRUE(kinds.count(m.kind)) << m.kind;
