@@ -34,6 +34,8 @@ void MegaHorseBox::Update() {
     if (!row.Claim_btn) continue;
     row.Claim_btn->gameObject()->SetActive(complete);
     row.Claim_btn->interactable = !m.IsClailed();
+    if (Text* caption = row.Claim_btn->gameObject()->GetComponentInChildren<Text>())
+      caption->text = m.IsClailed() ? kClaimedCaption : kClaimCaption;
     if (row.Value_txt) row.Value_txt->gameObject()->SetActive(!row.Claim_btn->gameObject()->activeSelf());
     if (Image* img = row.Claim_btn->image())
       img->sprite = row.Claim_btn->interactable ? GetBtn_Active_Spr : GetBtn_Deactive_Spr;

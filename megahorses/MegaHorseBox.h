@@ -36,6 +36,10 @@ class MegaHorseBox : public Component {
   const Sprite* GetBtn_Active_Spr = nullptr;
   const Sprite* GetBtn_Deactive_Spr = nullptr;
 
+  // A row's claim button reads the first until its mega horse is claimed, then the second.
+  static constexpr const char* kClaimCaption = "CLAIM";
+  static constexpr const char* kClaimedCaption = "CLAIMED";
+
   void Update() override;
   // Opens the claim panel for mega horse `no` of the track.
   void Claim_btn_press(int32_t no);

@@ -64,7 +64,7 @@ bool IsAllowedUrl(std::string_view url, std::string* why) {
 
 std::vector<std::string> SystemDeviceBackend::OpenCommand(const std::string& url) { return {"xdg-open", url}; }
 
-void SystemDeviceBackend::OpenURL(const std::string& url) {
+bool SystemDeviceBackend::OpenURL(const std::string& url) {
   // The caller checked the scheme, so the link cannot start with "-" and pass as an option.
   std::vector<std::string> args = OpenCommand(url);
   std::vector<char*> argv;
@@ -73,26 +73,37 @@ void SystemDeviceBackend::OpenURL(const std::string& url) {
   pid_t pid = 0;
   if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
     Debug::LogError("Application.OpenURL: could not start xdg-open");
-    return;
+    return false;
   }
-  // Reap the helper off the frame path; it exits as soon as the browser has the link.
-  std::thread([pid] {
+  // Reap the helper off the frame path; it exits as soon as the browser has the link, and
+  // with an error when it found nothing to open it with.
+  std::thread([pid, failures = lateFailures_] {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (waitpid(pid, &status, 0) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) failures->fetch_add(1);
   }).detach();
+  return true;
+}
+
+bool SystemDeviceBackend::TakeLateFailure() {
+  int n = lateFailures_->load();
+  while (n > 0)
+    if (lateFailures_->compare_exchange_weak(n, n - 1)) return true;
+  return false;
 }
 
 // ---------------------------------------------------------------- Application
 
-void Application::OpenURL(std::string_view url) {
+bool Application::OpenURL(std::string_view url) {
   std::string why;
   if (!IsAllowedUrl(url, &why)) {
     // The refused text is not echoed: it may hold anything.
     Debug::LogError("Application.OpenURL refused a link (" + std::to_string(url.size()) + " characters): " + why);
-    return;
+    return false;
   }
-  CurrentDevice().OpenURL(std::string(url));
+  return CurrentDevice().OpenURL(std::string(url));
 }
+
+bool Application::TakeLinkFailure() { return CurrentDevice().TakeLateFailure(); }
 
 std::string Application::platform() { return World::Current().application().platform; }
 std::string Application::version() { return World::Current().application().version; }

@@ -10,6 +10,7 @@
 #include "platform/Effects.h"
 #include "platform/Physics.h"
 #include "scenes/SceneBuilder.h"
+#include "ui/PanelMarks.h"
 
 namespace paddock::scenes {
 
@@ -82,9 +83,12 @@ void BuildWelcomeBack(BuildContext& ctx) {
   MakeImage(body, "CoinIcon", Place::At({0.5f, 0.63f}, {-200, 0}, {110, 110}), palette::kGold, "coin");
   Text* coins = MakeText(body, "Coins_txt", Place::At({0.5f, 0.63f}, {60, 0}, {420, 120}), "0", 90, palette::kGold);
   MakeText(body, "HoursCaption", Place::At({0.5f, 0.5f}, {}, {700, 50}), "HOURS AWAY (UP TO 8)", 34);
-  Slider* hours = MakeSlider(body, "Hours_slider", Place::At({0.5f, 0.44f}, {}, {640, 40}), 0,
+  Slider* hours = MakeSlider(body, "Hours_slider", Place::At({0.5f, 0.44f}, {-70, 0}, {560, 40}), 0,
                              static_cast<float>(Wecomeback_pnl::kMaxHours));
   hours->wholeNumbers = true;
+  auto* hoursLabel = body->AddComponent<LiveLabel>();
+  hoursLabel->label = MakeText(body, "Hours_txt", Place::At({0.5f, 0.44f}, {320, 0}, {160, 50}), "0 h", 40);
+  hoursLabel->source = [hours] { return std::to_string(static_cast<int>(hours->value())) + " h"; };
   Text* doubleLabel = nullptr;
   MakeWatchVideoButton(body, ui, kWelcomeBackKey, {0.5f, 0.27f}, "2X COINS", &doubleLabel);
   MakeButton(

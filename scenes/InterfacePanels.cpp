@@ -116,6 +116,15 @@ void BuildHand(GameObject* canvas, UiManager* ui) {
   ui->Hand = hand;
 }
 
+// Over everything, hands included; it never takes a press.
+void BuildLinkMessage(GameObject* canvas, UiManager* ui) {
+  Image* box = MakeImage(canvas, "LinkMessage", Place::At({0.5f, 0.5f}, {0, -260}, {960, 130}), palette::kBar, "panel");
+  box->raycastTarget = false;
+  MakeText(box->gameObject(), "Text", Place::Fill(16), UiManager::kLinkFailedText, 38);
+  box->gameObject()->SetActive(false);
+  ui->LinkMessage = box->gameObject();
+}
+
 }  // namespace
 
 // The sound manager with the game's two sounds. Made in both scenes, so a scene built on
@@ -146,6 +155,7 @@ void BuildInterfacePanels(BuildContext& ctx) {
   BuildRateUsPanel(canvas, ui);
   BuildSettingsPanel(canvas, ui);
   BuildHand(canvas, ui);
+  BuildLinkMessage(canvas, ui);
 
   BuildAudioManager(ctx.world);
   ctx.world.CreateObject("ApiManager")->AddComponent<ApiManager>();

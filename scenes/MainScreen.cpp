@@ -46,8 +46,7 @@ constexpr float kTrackNameHeight = 34;
 Button* MakeTrackButton(GameObject* strip, int index, const TrackDef& def, UiManager* ui) {
   const float x = kTrackRowMargin + kTrackButtonWidth * 0.5f + index * (kTrackButtonWidth + kTrackButtonGap);
   Place place{{0, 0}, {0, 0}, {x, 16 + kTrackButtonHeight * 0.5f}, {kTrackButtonWidth, kTrackButtonHeight}};
-  Button* b = MakeButton(
-      strip, "Track" + std::to_string(index), place, "", [ui, index] { ui->SelectedMap(index); }, def.iconColor);
+  Button* b = MakeButton(strip, "Track" + std::to_string(index), place, "", nullptr, def.iconColor);
   if (auto* img = b->gameObject()->GetComponent<Image>()) img->sprite = Sprite::Named(def.icon);
   GameObject* obj = b->gameObject();
   // 0: the selected mark; 1: padlock; 2: "LVL n"; 3: price; 4: the buy control.
@@ -60,6 +59,13 @@ Button* MakeTrackButton(GameObject* strip, int index, const TrackDef& def, UiMan
       palette::kButtonGreen, nullptr, 32);
   MakeText(obj, "Name", Place::Top(kTrackNameHeight, -kTrackNameHeight - 6), def.MapName, 22);
   obj->GetChild(0)->SetActive(index == 0);
+  // The whole button buys a track while its buy control shows, and selects it otherwise.
+  b->onClick.AddListener([ui, index, buy = obj->GetChild(4)] {
+    if (buy->activeSelf())
+      ui->MapUnlock_btn_press(index);
+    else
+      ui->SelectedMap(index);
+  });
   return b;
 }
 

@@ -4,11 +4,13 @@
 // canvas lie on top, so they are made in the order they stack.
 #include <algorithm>
 
+#include "core/GameManager.h"
 #include "megahorses/Collaction_pnl.h"
 #include "megahorses/GiftBox_pnl.h"
 #include "megahorses/MegaHorseBox.h"
 #include "platform/Animator.h"
 #include "scenes/SceneBuilder.h"
+#include "ui/PanelMarks.h"
 
 namespace paddock::scenes {
 
@@ -93,8 +95,8 @@ MegaHorseBox* MakeMegaHorseBlock(GameObject* parent, size_t i, float height, con
     row.Value_txt = MakeText(cell, "Value_txt", {{0.4f, 0.1f}, {1, 0.5f}, {}, {}}, "0/0", 36, palette::kGold);
     const int32_t no = static_cast<int32_t>(r);
     row.Claim_btn = MakeButton(
-        cell, "Claim_btn", {{0.42f, 0.08f}, {0.98f, 0.52f}, {}, {}}, "CLAIM", [box, no] { box->Claim_btn_press(no); },
-        palette::kButtonGreen, nullptr, 32);
+        cell, "Claim_btn", {{0.42f, 0.08f}, {0.98f, 0.52f}, {}, {}}, MegaHorseBox::kClaimCaption,
+        [box, no] { box->Claim_btn_press(no); }, palette::kButtonGreen, nullptr, 32);
     row.Claim_btn->gameObject()->SetActive(false);
     box->Hores.push_back(row);
   }
@@ -148,6 +150,8 @@ Collaction_pnl* BuildCollection(BuildContext& ctx) {
     c->MegaHores_pnl->SetActive(true);
     c->Achivement_pnl->SetActive(false);
   });
+  auto* marks = tabs->AddComponent<TabMarks>();
+  marks->tabs = {{c->Achivement_btn, c->Achivement_pnl}, {megaTab, c->MegaHores_pnl}};
 
   if (ui->GiftBox_Btn) ui->GiftBox_Btn->onClick.AddListener([panel] { panel->SetActive(true); });
   return c;
@@ -177,6 +181,9 @@ void BuildGiftBoxPanel(BuildContext& ctx, Collaction_pnl* collection, MegaHores_
   MakeCloseButton(body, panel);
   MakeImage(body, "Box_ic", Place::At({0.5f, 0.66f}, {}, {300, 300}), palette::kButtonRed, "giftbox");
   g->Parts_txt = MakeText(body, "Parts_txt", Place::At({0.5f, 0.45f}, {}, {700, 70}), "", 52, palette::kGold);
+  auto* held = body->AddComponent<LiveLabel>();
+  held->label = MakeText(body, "Held_txt", Place::At({0.5f, 0.86f}, {}, {700, 60}), "", 40);
+  held->source = [] { return "BOXES HELD: " + std::to_string(GameManager::GiftBoxCounter()); };
   g->msg_txt = MakeText(body, "msg_txt", Place::At({0.5f, 0.31f}, {}, {760, 200}), "", 30);
   g->Opan_btn = MakeButton(
       body, "Opan_btn", Place::At({0.5f, 0.11f}, {}, {360, 120}), "OPEN", [g] { g->Opan_btn_press(); },

@@ -52,7 +52,10 @@ Text* ChildText(Button* b, int i) {
 }
 }  // namespace
 
-UiManager::UiManager() { BindCall("Active_TwoX1Min", &UiManager::Active_TwoX1Min); }
+UiManager::UiManager() {
+  BindCall("Active_TwoX1Min", &UiManager::Active_TwoX1Min);
+  BindCall("Hide_LinkMessage", &UiManager::Hide_LinkMessage);
+}
 
 std::string UiManager::FormatRating(double rating) {
   char buf[64];
@@ -85,6 +88,7 @@ void UiManager::Start() {
 }
 
 void UiManager::Update() {
+  if (Application::TakeLinkFailure()) LinkFailed();
   if (GiftBox_txt)
     Show(GiftBox_txt, giftMemo_, GameManager::GiftBoxCounter().get(), [](int32_t n) { return std::to_string(n); });
   UpdateBottom();

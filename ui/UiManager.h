@@ -110,6 +110,8 @@ class UiManager : public Component {
   GameObject* Privacy_pnl = nullptr;
   GameObject* Hand = nullptr;
   CanvasScaler* MainCam = nullptr;
+  // A short line over everything, shown for a few seconds when a link could not be opened.
+  GameObject* LinkMessage = nullptr;
 
   // Outside links, from the settings: the platform store's web address ("https://host"),
   // the other store's address in its own scheme ("itms-apps://host") with the application's
@@ -144,6 +146,14 @@ class UiManager : public Component {
   void Privacy_btn_press();
   void TOs_btn_press();
   void UpdateGame();
+  // Tells the player that a link did not open (no browser on this machine).
+  void LinkFailed();
+  void Hide_LinkMessage();
+  static constexpr const char* kLinkFailedText = "COULD NOT OPEN THE LINK: NO WEB BROWSER FOUND";
+  static constexpr float kLinkMessageSeconds = 3;
+  // Escape (Back on a phone): presses the close control of the topmost open panel that has
+  // one, as a tap would; with no panel open, opens the settings.
+  void Escape_press();
 
   // Rewards, camera, videos.
   void GetReward(const std::string& Value, const std::string& Msg);

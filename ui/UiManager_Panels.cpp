@@ -5,6 +5,7 @@
 #include "core/GameManager.h"
 #include "platform/Device.h"
 #include "platform/UI.h"
+#include "platform/UIService.h"
 #include "tracks/MapManagment.h"
 #include "ui/ApiManager.h"
 #include "ui/LevelUp_pnl.h"
@@ -15,6 +16,16 @@ namespace paddock {
 namespace {
 constexpr const char* kNeedCoinsMessage = "TO PURCHASE THE TRACK YOU NEED:";
 constexpr const char* kAndroid = "Android";
+// A panel is a child of the canvas that holds its box under this name; its close control is
+// a button of this name in the box.
+constexpr const char* kPanelBody = "Body";
+constexpr const char* kCloseControl = "Close";
+
+GameObject* ChildNamed(GameObject* obj, const std::string& name) {
+  for (GameObject* c : obj->children())
+    if (c->name == name) return c;
+  return nullptr;
+}
 
 bool ValidTrack(const GameManager& gm, int32_t no) { return no >= 0 && static_cast<size_t>(no) < gm.AllMapList.size(); }
 }  // namespace
@@ -124,21 +135,60 @@ void UiManager::NotEnufeCoinsActive(const std::string& title, int64_t Coins, con
     NotEnufeCoins_Coins_txt->text = "$" + AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
 }
 
-void UiManager::RateUS_btn_press() {
-  if (Application::platform() == kAndroid)
-    Application::OpenURL(StoreHost + "/store/apps/details?id=" + Application::identifier());
-  else
-    Application::OpenURL(AppStoreHost + "/app/id" + AppStoreNumber);
+void UiManager::Escape_press() {
+  if (!Setting_pnl || !Setting_pnl->parent()) return;
+  GameObject* canvas = Setting_pnl->parent();
+  bool anyOpen = false;
+  // Later children of the canvas lie on top.
+  const auto& panels = canvas->children();
+  for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+    GameObject* panel = *it;
+    if (!panel->activeSelf()) continue;
+    GameObject* body = ChildNamed(panel, kPanelBody);
+    if (!body) continue;
+    anyOpen = true;
+    GameObject* close = ChildNamed(body, kCloseControl);
+    Button* b = close ? close->GetComponent<Button>() : nullptr;
+    if (!b || !b->IsInteractable()) continue;
+    // Through the interface, so that whatever covers the panel (a video playing) keeps it.
+    gameObject()->world().Service<UIService>().Click(*b);
+    return;
+  }
+  if (!anyOpen) Setting_pnl->SetActive(true);
 }
 
-void UiManager::Privacy_btn_press() { Application::OpenURL(PrivacyLink); }
+void UiManager::RateUS_btn_press() {
+  bool opened = false;
+  if (Application::platform() == kAndroid)
+    opened = Application::OpenURL(StoreHost + "/store/apps/details?id=" + Application::identifier());
+  else
+    opened = Application::OpenURL(AppStoreHost + "/app/id" + AppStoreNumber);
+  if (!opened) LinkFailed();
+}
 
-void UiManager::TOs_btn_press() { Application::OpenURL(TermsLink); }
+void UiManager::Privacy_btn_press() {
+  if (!Application::OpenURL(PrivacyLink)) LinkFailed();
+}
+
+void UiManager::TOs_btn_press() {
+  if (!Application::OpenURL(TermsLink)) LinkFailed();
+}
 
 void UiManager::UpdateGame() {
   const std::string link =
       Application::platform() == kAndroid ? keys::Android_UpdateLink().get() : keys::Ios_UpdateLink().get();
-  Application::OpenURL(link);
+  if (!Application::OpenURL(link)) LinkFailed();
+}
+
+void UiManager::LinkFailed() {
+  if (!LinkMessage) return;
+  LinkMessage->SetActive(true);
+  CancelInvoke("Hide_LinkMessage");
+  Invoke("Hide_LinkMessage", kLinkMessageSeconds);
+}
+
+void UiManager::Hide_LinkMessage() {
+  if (LinkMessage) LinkMessage->SetActive(false);
 }
 
 }  // namespace paddock

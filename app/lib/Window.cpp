@@ -227,6 +227,7 @@ void GameView::DrawCoinBag(const Coins_Potli_Managment& bag) {
 
 void GameView::Draw(platform::World& world) {
   // The interface first in thought, so the world is drawn as dark as its veils leave it.
+  video_.BeginFrame();
   auto t = std::chrono::steady_clock::now();
   ui_.Collect(world, video_.width(), video_.height());
   const double collect = MsSince(t);
@@ -327,7 +328,7 @@ bool GameWindow::Frame(float dt) {
     return false;
   }
   if (in.resized) world.SetScreenSize(video_->width(), video_->height());
-  if (in.escape && UiManager::inst && UiManager::inst->Setting_pnl) UiManager::inst->Setting_pnl->SetActive(true);
+  if (in.escape && UiManager::inst) UiManager::inst->Escape_press();
   times = {};
   // Minimised, the game waits as a phone's game waits in the background.
   if (input_.minimised()) return true;

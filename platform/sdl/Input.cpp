@@ -10,10 +10,15 @@ namespace platform::sdl {
 namespace {
 
 Vector2 ToWorld(const Video& video, int x, int y) {
-  // The middle of the pixel under the pointer, counted from the bottom.
-  const float px = (static_cast<float>(x) + 0.5f) * video.pointScaleX();
-  const float py = (static_cast<float>(y) + 0.5f) * video.pointScaleY();
-  return {px, static_cast<float>(video.height()) - py};
+  Vector2 p;
+  video.PicturePointOf(x, y, p.x, p.y);
+  return p;
+}
+
+// A press on a bar beside the picture belongs to nothing of the game.
+bool OnPicture(const Video& video, int x, int y) {
+  Vector2 p;
+  return video.PicturePointOf(x, y, p.x, p.y);
 }
 
 }  // namespace
@@ -31,7 +36,7 @@ InputResult Input::Poll(World& world, Video& video) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         // Touches arrive here too: SDL turns them into mouse presses.
-        if (e.button.button != SDL_BUTTON_LEFT) break;
+        if (e.button.button != SDL_BUTTON_LEFT || !OnPicture(video, e.button.x, e.button.y)) break;
         pressed_ = true;
         world.PushPointer({PointerEvent::Kind::Down, ToWorld(video, e.button.x, e.button.y)});
         break;

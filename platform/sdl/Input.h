@@ -20,8 +20,8 @@ struct InputResult {
 
 class Input {
  public:
-  // Drains the event queue. Positions are turned into output pixels with the origin at the
-  // bottom left, as the world expects.
+  // Drains the event queue. Positions are turned into picture pixels with the origin at the
+  // bottom left, as the world expects; a press on a letterbox bar is dropped.
   InputResult Poll(World& world, Video& video);
 
   bool minimised() const { return minimised_; }

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace platform::sdl {
@@ -108,8 +110,8 @@ std::unique_ptr<Video> Video::OpenOffscreen(int width, int height, std::string& 
   }
   v->software_ = true;
   v->pixelFormat_ = SDL_PIXELFORMAT_ARGB8888;
-  v->width_ = width;
-  v->height_ = height;
+  v->width_ = v->outputWidth_ = width;
+  v->height_ = v->outputHeight_ = height;
   return v;
 }
 
@@ -134,10 +136,49 @@ bool Video::RefreshSize() {
   SDL_GetWindowSize(window_, &pw, &ph);
   pointScaleX_ = pw > 0 ? static_cast<float>(w) / pw : 1;
   pointScaleY_ = ph > 0 ? static_cast<float>(h) / ph : 1;
-  bool changed = w != width_ || h != height_;
-  width_ = w;
-  height_ = h;
+  outputWidth_ = w;
+  outputHeight_ = h;
+  // The largest portrait picture that fits, centred; a rounding pixel goes to the bars.
+  int pw9 = w, ph16 = h;
+  if (static_cast<int64_t>(w) * kAspectHeight > static_cast<int64_t>(h) * kAspectWidth)
+    pw9 = static_cast<int>((static_cast<int64_t>(h) * kAspectWidth + kAspectHeight / 2) / kAspectHeight);
+  else
+    ph16 = static_cast<int>((static_cast<int64_t>(w) * kAspectHeight + kAspectWidth / 2) / kAspectWidth);
+  pw9 = std::max(1, std::min(pw9, w));
+  ph16 = std::max(1, std::min(ph16, h));
+  offsetX_ = (w - pw9) / 2;
+  offsetY_ = (h - ph16) / 2;
+  bool changed = pw9 != width_ || ph16 != height_;
+  width_ = pw9;
+  height_ = ph16;
   return changed;
+}
+
+void Video::WindowPointOf(float pictureX, float pictureY, int& x, int& y) const {
+  x = static_cast<int>((pictureX + static_cast<float>(offsetX_)) / pointScaleX_);
+  y = static_cast<int>((static_cast<float>(offsetY_ + height_) - pictureY) / pointScaleY_);
+}
+
+bool Video::PicturePointOf(int x, int y, float& pictureX, float& pictureY) const {
+  // The middle of the pixel under the pointer, counted from the picture's bottom.
+  const float px = (static_cast<float>(x) + 0.5f) * pointScaleX_ - static_cast<float>(offsetX_);
+  const float py = (static_cast<float>(y) + 0.5f) * pointScaleY_ - static_cast<float>(offsetY_);
+  pictureX = px;
+  pictureY = static_cast<float>(height_) - py;
+  return px >= 0 && px < static_cast<float>(width_) && py >= 0 && py < static_cast<float>(height_);
+}
+
+void Video::BeginFrame() {
+  if (!window_) return;
+  // SDL puts the viewport back to the whole window when the window changes size, so it is
+  // set again every frame.
+  const SDL_Rect picture{offsetX_, offsetY_, width_, height_};
+  if (width_ != outputWidth_ || height_ != outputHeight_) {
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  SDL_RenderSetViewport(renderer_, &picture);
 }
 
 void Video::SetSize(int width, int height) {
@@ -157,7 +198,19 @@ void Video::KeepAwake(bool on) {
     SDL_EnableScreenSaver();
 }
 
-Picture Video::ReadPixels() const {
+Picture Video::ReadPixels(bool withBars) const {
+  if (withBars && window_) {
+    Picture whole;
+    whole.width = outputWidth_;
+    whole.height = outputHeight_;
+    whole.pixels.assign(static_cast<size_t>(outputWidth_) * outputHeight_, 0);
+    SDL_Rect picture;
+    SDL_RenderGetViewport(renderer_, &picture);
+    SDL_RenderSetViewport(renderer_, nullptr);
+    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, whole.pixels.data(), outputWidth_ * 4);
+    SDL_RenderSetViewport(renderer_, &picture);
+    return whole;
+  }
   Picture p;
   p.width = width_;
   p.height = height_;

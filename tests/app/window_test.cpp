@@ -99,10 +99,21 @@ TEST_F(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(paddock::UiManager::inst && paddock::UiManager::inst->Setting_pnl) << "the game scene is up";
   EXPECT_FALSE(paddock::UiManager::inst->Setting_pnl->activeSelf());
+  // The privacy notice of a first start has no close control: Escape leaves it.
+  ASSERT_TRUE(paddock::UiManager::inst->Privacy_pnl->activeSelf());
+  platform::sdl::PushEscape();
+  ASSERT_TRUE(window->Frame(kFrameTime));
+  EXPECT_TRUE(paddock::UiManager::inst->Privacy_pnl->activeSelf());
+  EXPECT_FALSE(paddock::UiManager::inst->Setting_pnl->activeSelf()) << "a panel is open";
+  paddock::UiManager::inst->Privacy_pnl->SetActive(false);
   platform::sdl::PushEscape();
   ASSERT_TRUE(window->Frame(kFrameTime));
   EXPECT_TRUE(paddock::UiManager::inst->Setting_pnl->activeSelf());
   EXPECT_TRUE(window->times.drew);
+  // A second Escape closes them again.
+  platform::sdl::PushEscape();
+  ASSERT_TRUE(window->Frame(kFrameTime));
+  EXPECT_FALSE(paddock::UiManager::inst->Setting_pnl->activeSelf());
 
   // Minimised, nothing runs; restored, the game goes on.
   const double before = window->session().world().time();
@@ -115,11 +126,12 @@ TEST_F(WindowXvfb, EscapeOpensTheSettingsAndClosingTheWindowQuitsTheGame) {
   EXPECT_GT(window->session().world().time(), before);
 
   // Dragging the window's corner: the world's screen follows, and the picture fills it.
-  window->video().SetSize(400, 720);
+  window->video().SetSize(360, 640);
   for (int f = 0; f < 10; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
   EXPECT_EQ(window->session().world().screenWidth(), window->video().width());
   EXPECT_EQ(window->session().world().screenHeight(), window->video().height());
-  EXPECT_EQ(window->video().height(), 720);
+  EXPECT_EQ(window->video().height(), 640);
+  EXPECT_EQ(window->video().width(), 360);
 
   EXPECT_FALSE(window->session().prefs().HasKey(paddock::keys::kOffLineGameEarnig));
   platform::sdl::PushQuit();
@@ -134,8 +146,8 @@ TEST_F(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
   // The privacy notice stands over everything on a first start: accept it with the mouse.
   auto clickAt = [&](platform::Vector2 screen) {
     // Screen pixels, origin bottom left, to window points, origin top left.
-    const int x = static_cast<int>(screen.x / window->video().pointScaleX());
-    const int y = static_cast<int>((window->video().height() - screen.y) / window->video().pointScaleY());
+    int x = 0, y = 0;
+    window->video().WindowPointOf(screen.x, screen.y, x, y);
     platform::sdl::PushMouse(x, y, true);
     ASSERT_TRUE(window->Frame(kFrameTime));
     platform::sdl::PushMouse(x, y, false);
@@ -186,6 +198,56 @@ TEST_F(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
   ASSERT_GE(spot.x, 0) << "every waypoint is under a widget";
   clickAt(spot);
   EXPECT_GT(horses[0]->Speed, before) << "the tap made the horses run fast";
+}
+
+// A landscape window shows the whole portrait screen between black bars: every control of
+// the main screen lies inside the picture and can be pressed, and the bars stay black.
+TEST_F(WindowXvfb, ALandscapeWindowShowsTheWholePortraitScreenLetterboxed) {
+  OpenWindow();
+  if (HasFatalFailure()) return;
+  platform::World& world = window->session().world();
+  paddock::UiManager::inst->Privacy_pnl->SetActive(false);
+  window->video().SetSize(900, 700);
+  for (int f = 0; f < 30; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+  platform::sdl::Video& video = window->video();
+  ASSERT_EQ(video.outputWidth(), 900) << "the window manager took the new size";
+  ASSERT_EQ(video.outputHeight(), 700);
+  EXPECT_EQ(video.height(), 700);
+  EXPECT_EQ(video.width(), 394);
+  EXPECT_EQ(world.screenWidth(), video.width());
+  auto& ui = world.Service<platform::UIService>();
+  for (const char* name : {"Settings", "CameraButton", "TwoX1Min_btn", "GiftBox_Btn", "UpdateLevel_btn", "Track0"}) {
+    SCOPED_TRACE(name);
+    platform::GameObject* obj = world.Find(name);
+    ASSERT_TRUE(obj);
+    const platform::Rect r = obj->GetComponent<platform::RectTransform>()->ScreenRect();
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
+    EXPECT_LE(r.xMax(), static_cast<float>(video.width()) + 0.5f);
+    EXPECT_LE(r.yMax(), static_cast<float>(video.height()) + 0.5f);
+    platform::Vector2 at;
+    EXPECT_TRUE(ui.FindClickPoint(*obj->GetComponent<platform::Selectable>(), at)) << "not covered";
+  }
+  // The player level-up button stands clear of the track row.
+  const platform::Rect level = world.Find("LevelStrip")->GetComponent<platform::RectTransform>()->ScreenRect();
+  const platform::Rect row = world.Find("TrackRow")->GetComponent<platform::RectTransform>()->ScreenRect();
+  EXPECT_GT(level.y, row.yMax());
+  window->view().Draw(world);
+  const platform::sdl::Picture shown = video.ReadPixels(true);
+  video.Present();
+  ASSERT_EQ(shown.width, 900);
+  for (int y = 0; y < shown.height; y += 50) {
+    EXPECT_EQ(shown.At(video.offsetX() / 2, y) & 0xFFFFFFu, 0u) << "the left bar is black at " << y;
+    EXPECT_EQ(shown.At(shown.width - 1 - video.offsetX() / 2, y) & 0xFFFFFFu, 0u) << "the right bar at " << y;
+  }
+  std::set<uint32_t> colours;
+  for (int y = 0; y < shown.height; y += 4)
+    for (int x = video.offsetX(); x < video.offsetX() + video.width(); x += 4) colours.insert(shown.At(x, y));
+  EXPECT_GT(colours.size(), 100u) << "the game between the bars";
+  if (const char* dir = std::getenv("PADDOCK_SHOTS")) {
+    std::string error;
+    platform::sdl::SavePicturePng(shown, std::string(dir) + "/landscape-900x700.png", error);
+  }
 }
 
 TEST_F(WindowXvfb, TheProgramPlaysInItsWindowAndQuitsCleanly) {

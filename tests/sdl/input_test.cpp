@@ -37,7 +37,7 @@ class InputTest : public ::testing::Test {
   void SetUp() override {
     std::string error;
     video =
-        Video::OpenWindow({.width = 200, .height = 400, .software = true, .hidden = true, .driver = "dummy"}, error);
+        Video::OpenWindow({.width = 180, .height = 320, .software = true, .hidden = true, .driver = "dummy"}, error);
     if (!video) GTEST_SKIP() << "no dummy video driver: " << error;
     world = std::make_unique<World>(WorldConfig{.screenWidth = video->width(), .screenHeight = video->height()});
     spy = &world->Service<PointerSpy>();
@@ -67,6 +67,50 @@ TEST_F(InputTest, PressesReachTheWorldWithTheOriginAtTheBottomLeft) {
   EXPECT_EQ(spy->events[1].kind, PointerEvent::Kind::Move);
   EXPECT_EQ(spy->events[2].kind, PointerEvent::Kind::Up);
   EXPECT_FLOAT_EQ(spy->events[2].position.y, video->height() - 25.5f);
+}
+
+// A window of another shape shows the portrait picture whole, centred between black bars:
+// presses are counted from the picture's corner, and a press on a bar reaches nothing.
+TEST(InputLetterbox, PressesAreCountedFromThePictureAndBarsTakeNothing) {
+  struct Case {
+    int width, height;
+    int pictureWidth, pictureHeight, offsetX, offsetY;
+  };
+  const Case cases[] = {
+      {900, 700, 394, 700, 253, 0},  // landscape: bars left and right
+      {360, 960, 360, 640, 0, 160},  // taller than portrait: bars above and below
+      {540, 960, 540, 960, 0, 0},    // the game's own shape: no bars
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    std::string error;
+    auto video = Video::OpenWindow(
+        {.width = c.width, .height = c.height, .software = true, .hidden = true, .driver = "dummy"}, error);
+    if (!video) GTEST_SKIP() << "no dummy video driver: " << error;
+    ASSERT_EQ(video->outputWidth(), c.width) << "the dummy driver keeps the size asked for";
+    EXPECT_EQ(video->width(), c.pictureWidth);
+    EXPECT_EQ(video->height(), c.pictureHeight);
+    EXPECT_EQ(video->offsetX(), c.offsetX);
+    EXPECT_EQ(video->offsetY(), c.offsetY);
+    World world(WorldConfig{.screenWidth = video->width(), .screenHeight = video->height()});
+    auto& spy = world.Service<PointerSpy>();
+    Input input;
+    input.Poll(world, *video);
+    if (c.offsetX > 0 || c.offsetY > 0) {
+      PushMouse(c.offsetX > 0 ? c.offsetX / 2 : 5, c.offsetY > 0 ? c.offsetY / 2 : 5, true);  // on a bar
+      PushMouse(c.offsetX > 0 ? c.offsetX / 2 : 5, c.offsetY > 0 ? c.offsetY / 2 : 5, false);
+    }
+    PushMouse(c.offsetX + 10, c.offsetY + 20, true);
+    input.Poll(world, *video);
+    world.Tick(1.0f / 60);
+    ASSERT_EQ(spy.events.size(), 1u) << "only the press on the picture";
+    EXPECT_FLOAT_EQ(spy.events[0].position.x, 10.5f);
+    EXPECT_FLOAT_EQ(spy.events[0].position.y, c.pictureHeight - 20.5f);
+    int x = 0, y = 0;
+    video->WindowPointOf(10.5f, c.pictureHeight - 20.5f, x, y);
+    EXPECT_EQ(x, c.offsetX + 10);
+    EXPECT_EQ(y, c.offsetY + 20);
+  }
 }
 
 TEST_F(InputTest, FocusAndMinimisingBecomeTheApplicationNotices) {

@@ -1,0 +1,196 @@
+// What a player meets around the panels: the whole track button, Escape, the labels that say
+// where things stand, and a link that finds no browser.
+#include "boosts/Wecomeback_pnl.h"
+#include "core/PrefKeys.h"
+#include "core/TargetTime.h"
+#include "megahorses/Collaction_pnl.h"
+#include "megahorses/MegaHorseBox.h"
+#include "platform/Device.h"
+#include "platform/UI.h"
+#include "platform/UIService.h"
+#include "support/GameFixture.h"
+#include "ui/PanelMarks.h"
+
+namespace paddock::test {
+namespace {
+
+class RoughEdgesTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    DefaultDevice().Clear();
+    StartGame();
+    ui().Privacy_pnl->SetActive(false);
+    Run(kFrame);
+  }
+  void TearDown() override {
+    DefaultDevice().Clear();
+    GameFixture::TearDown();
+  }
+  UIService& interface() { return world->Service<UIService>(); }
+  // A press and release on the upper part of a track's button, away from its buy control.
+  bool TapTrackIcon(int i) {
+    Button* b = ui().AllLevel_btn_List[static_cast<size_t>(i)];
+    const Rect r = b->GetComponent<RectTransform>()->ScreenRect();
+    const bool fired = interface().ClickAt({r.center().x, r.y + r.height * 0.85f});
+    Run(kFrame);
+    return fired;
+  }
+  GameObject* Find(const char* name) { return world->Find(name); }
+};
+
+TEST_F(RoughEdgesTest, TheWholeLockedTrackButtonBuysAndTheRulesOfBuyingHold) {
+  struct Case {
+    const char* what;
+    int32_t level;
+    int64_t coins;
+    bool bought, pricePanel;
+  };
+  const Case cases[] = {
+      {"enough coins", 5, 5000, true, false},
+      {"one coin short", 5, 1999, false, true},
+      {"level not reached", 4, 5000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    ui().Privacy_pnl->SetActive(false);
+    track(1).mapData.ThisIslocked() = true;
+    GameManager::LevelNo() = c.level;
+    GameManager::TotalCoins() = c.coins;
+    ui().NotEnufeCoins_pnl->SetActive(false);
+    ui().UpdateValue_Map_btn();
+    Run(kFrame);
+    TapTrackIcon(1);
+    EXPECT_EQ(!track(1).mapData.ThisIslocked(), c.bought);
+    EXPECT_EQ(gm().CurrantMap == &track(1), c.bought);
+    EXPECT_EQ(GameManager::TotalCoins(), c.bought ? c.coins - track(1).mapData.UnlockPrice_ : c.coins);
+    EXPECT_EQ(ui().NotEnufeCoins_pnl->activeSelf(), c.pricePanel);
+  }
+  // Owned, the same tap selects it, and never charges again.
+  GameManager::LevelNo() = 5;
+  track(1).mapData.ThisIslocked() = false;
+  ui().UpdateValue_Map_btn();
+  ui().SelectedMap(0);
+  GameManager::TotalCoins() = 5000;
+  Run(kFrame);
+  EXPECT_TRUE(TapTrackIcon(1));
+  EXPECT_EQ(gm().CurrantMap, &track(1));
+  EXPECT_EQ(GameManager::TotalCoins(), 5000);
+}
+
+TEST_F(RoughEdgesTest, EscapeClosesTheTopmostClosablePanelElseOpensTheSettings) {
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_TRUE(ui().Setting_pnl->activeSelf()) << "nothing open: the settings";
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_FALSE(ui().Setting_pnl->activeSelf()) << "the second Escape closes them";
+
+  // The gift box stands over the collection: the first Escape closes it, the second the collection.
+  GameManager::GiftBoxCounter() = 1;
+  ui().Collaction_pnl->SetActive(true);
+  Run(kFrame);
+  ASSERT_TRUE(ui().GiftBox_Pnl->activeSelf());
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_FALSE(ui().GiftBox_Pnl->activeSelf());
+  EXPECT_TRUE(ui().Collaction_pnl->activeSelf());
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_FALSE(ui().Collaction_pnl->activeSelf());
+  EXPECT_FALSE(ui().Setting_pnl->activeSelf());
+
+  // A panel without a close control stays, and no settings open over it; the settings lie
+  // above it, and close first.
+  ui().MapRatingIncreseEffact_pnl->SetActive(true);
+  Run(kFrame);
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_TRUE(ui().MapRatingIncreseEffact_pnl->activeSelf());
+  EXPECT_FALSE(ui().Setting_pnl->activeSelf());
+  ui().Setting_pnl->SetActive(true);
+  Run(kFrame);
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_FALSE(ui().Setting_pnl->activeSelf());
+  EXPECT_TRUE(ui().MapRatingIncreseEffact_pnl->activeSelf());
+}
+
+TEST_F(RoughEdgesTest, PanelsSayWhichTabIsUpHowManyBoxesAndWhatIsClaimed) {
+  GameManager::GiftBoxCounter() = 3;
+  ui().Collaction_pnl->SetActive(true);
+  Run(kFrame);
+  ASSERT_TRUE(ui().GiftBox_Pnl->activeSelf());
+  auto* held = Find("Held_txt")->GetComponent<Text>();
+  EXPECT_EQ(held->text, "BOXES HELD: 3");
+  GameManager::GiftBoxCounter() = 2;
+  Run(kFrame);
+  EXPECT_EQ(held->text, "BOXES HELD: 2");
+  ui().GiftBox_Pnl->SetActive(false);
+
+  auto* collection = ui().Collaction_pnl->GetComponent<Collaction_pnl>();
+  auto* marks = Find("Tabs")->GetComponent<TabMarks>();
+  Image* achievements = collection->Achivement_btn->image();
+  Image* mega = Find("MegaHores_btn")->GetComponent<Image>();
+  Run(kFrame);
+  EXPECT_EQ(mega->color, marks->raised) << "the mega-horse tab is up at first";
+  EXPECT_EQ(achievements->color, marks->lowered);
+  ASSERT_TRUE(interface().Click(*collection->Achivement_btn));
+  Run(kFrame);
+  EXPECT_EQ(achievements->color, marks->raised);
+  EXPECT_EQ(mega->color, marks->lowered);
+  ASSERT_TRUE(interface().Click(*Find("MegaHores_btn")->GetComponent<Button>()));
+  Run(kFrame);
+
+  MagaHores& first = track(0).mapData.MagaHoresList[0];
+  first.CurrantValue() = first.UnloackValue;
+  Run(kFrame);
+  GameObject* claim = Find("Claim_btn");
+  ASSERT_TRUE(claim->activeInHierarchy());
+  Text* caption = claim->GetComponentInChildren<Text>();
+  EXPECT_EQ(caption->text, "CLAIM");
+  first.IsClailed() = true;
+  Run(kFrame);
+  EXPECT_EQ(caption->text, "CLAIMED");
+  EXPECT_FALSE(claim->GetComponent<Button>()->interactable);
+}
+
+TEST_F(RoughEdgesTest, TheWelcomeBackPanelShowsTheHoursAsANumber) {
+  ui().WelComeBack_pnl->SetActive(true);
+  auto* wb = ui().WelComeBack_pnl->GetComponent<Wecomeback_pnl>();
+  Run(kFrame);
+  wb->slider->SetValue(3);
+  Run(kFrame);
+  EXPECT_EQ(Find("Hours_txt")->GetComponent<Text>()->text, "3 h");
+}
+
+TEST_F(RoughEdgesTest, ALinkThatFindsNoBrowserSaysSoForAFewSeconds) {
+  ASSERT_FALSE(ui().LinkMessage->activeSelf());
+  ui().PrivacyLink = "https://example.org/privacy";
+  ui().TermsLink = "https://example.org/terms";
+  ui().AppStoreHost = "itms-apps://example.org";
+  ui().Privacy_btn_press();
+  Run(kFrame);
+  EXPECT_FALSE(ui().LinkMessage->activeSelf()) << "the link was handed on";
+  DefaultDevice().failLinks = true;
+  for (auto press : {&UiManager::Privacy_btn_press, &UiManager::TOs_btn_press, &UiManager::RateUS_btn_press}) {
+    ui().LinkMessage->SetActive(false);
+    (ui().*press)();
+    Run(kFrame);
+    EXPECT_TRUE(ui().LinkMessage->activeInHierarchy());
+  }
+  EXPECT_EQ(ui().LinkMessage->GetComponentInChildren<Text>()->text, UiManager::kLinkFailedText);
+  Run(UiManager::kLinkMessageSeconds + 0.1);
+  EXPECT_FALSE(ui().LinkMessage->activeSelf());
+  // It never takes a press meant for what lies under it.
+  const Rect r = ui().LinkMessage->GetComponent<RectTransform>()->ScreenRect();
+  const UIService::Route under = interface().RouteAt(r.center());
+  ui().LinkMessage->SetActive(true);
+  Run(kFrame);
+  const UIService::Route over = interface().RouteAt(r.center());
+  EXPECT_EQ(over.taken, under.taken);
+  EXPECT_EQ(over.target, under.target);
+}
+
+}  // namespace
+}  // namespace paddock::test
