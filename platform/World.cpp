@@ -148,8 +148,11 @@ void World::DestroyNow(GameObject* obj) {
     obj->activeSelf_ = false;
     obj->RefreshActive(false);
   }
-  // Children before parents; copy, since removal edits the list.
-  std::vector<GameObject*> children = obj->children_;
+  // Children before parents. The list is taken whole: removing the children one at a time
+  // from its front shifted the rest each time, which made a big stable's teardown
+  // quadratic. While they go, the parent has no children.
+  std::vector<GameObject*> children = std::move(obj->children_);
+  obj->children_.clear();
   for (GameObject* c : children) DestroyNow(c);
   for (auto& c : obj->components_) {
     if (c->awoken_) c->OnDestroy();
@@ -172,7 +175,8 @@ void World::RemoveObject(GameObject* obj) {
   }
   if (obj->parent_) {
     auto& sib = obj->parent_->children_;
-    sib.erase(std::find(sib.begin(), sib.end(), obj));
+    // Not found when the parent is going too: DestroyNow took its list.
+    if (auto it = std::find(sib.begin(), sib.end(), obj); it != sib.end()) sib.erase(it);
     obj->parent_ = nullptr;
     obj->transform.Touch();
   }
@@ -363,6 +367,9 @@ void World::Quit() {
   gCurrent = this;
   Broadcast([](Component& c) { c.OnApplicationQuit(); });
   quit_ = true;
+  // What the quit notice wrote is made durable before the teardown, which may take a while
+  // (or be cut short by the system); the second commit holds what the disable hooks wrote.
+  if (PrefStore* prefs = CurrentPrefs()) prefs->Sync();
   std::vector<GameObject*> roots;
   for (auto& obj : objects_)
     if (!obj->parent_) roots.push_back(obj.get());

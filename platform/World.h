@@ -114,8 +114,8 @@ class World {
   // preference store makes a durable commit, so what the hooks wrote is in it.
   void Pause(bool paused);
   void Focus(bool focused);
-  // The quit notice, then every object is removed (its disable hooks run), then the
-  // durable commit. The world is empty afterwards.
+  // The quit notice, a durable commit, then every object is removed (its disable hooks
+  // run), then a second durable commit. The world is empty afterwards.
   void Quit();
   bool quitting() const { return quit_; }
 

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "platform/MemoryPrefStore.h"
+#include "platform/Prefs.h"
 
 using namespace platform;
 
@@ -117,6 +119,76 @@ TEST(LifeCycle, NoticesThenQuitRemovesEverything) {
             (Entries{"a.Pause(true)", "a.Pause(false)", "a.Quit", "a.OnDisable", "a.OnDestroy", "b.OnDestroy"}))
       << "hidden objects get no notices";
   EXPECT_EQ(world.objectCount(), 0u);
+}
+
+// Journals each durable commit beside the hooks, to show what the save held when.
+class SyncSpy final : public PrefStore {
+ public:
+  explicit SyncSpy(Journal* j) : journal(j) {}
+  Journal* journal;
+  MemoryPrefStore values;
+  bool HasKey(std::string_view key) const override { return values.HasKey(key); }
+  const PrefValue* Find(std::string_view key) const override { return values.Find(key); }
+  void Set(std::string_view key, PrefValue value) override { values.Set(key, std::move(value)); }
+  void DeleteKey(std::string_view key) override { values.DeleteKey(key); }
+  void DeleteAll() override { values.DeleteAll(); }
+  void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) const override {
+    values.ForEach(fn);
+  }
+  void Sync() override { journal->Add("Sync"); }
+};
+
+TEST(LifeCycle, QuitMakesTheQuitNoticeDurableBeforeTheTeardown) {
+  Journal j;
+  SyncSpy prefs(&j);
+  PrefStore* previous = CurrentPrefs();
+  SetCurrentPrefs(&prefs);
+  {
+    World world;
+    GameObject* track = world.CreateObject("track");
+    track->AddComponent<Spy>(&j, "track")->logUpdates = false;
+    world.CreateObject("horse", track)->AddComponent<Spy>(&j, "horse")->logUpdates = false;
+    world.Tick(kFrame);
+    j.entries.clear();
+    world.Quit();
+  }
+  SetCurrentPrefs(previous);
+  EXPECT_EQ(j.entries, (Entries{"track.Quit", "horse.Quit", "Sync", "horse.OnDisable", "track.OnDisable",
+                                "horse.OnDestroy", "track.OnDestroy", "Sync"}))
+      << "a teardown cut short must not take the quit notice's writes with it";
+}
+
+TEST(LifeCycle, QuitRemovesABigFamilyChildrenFirstInOrder) {
+  World world;
+  Journal j;
+  GameObject* track = world.CreateObject("track");
+  track->AddComponent<Spy>(&j, "track")->logUpdates = false;
+  GameObject* other = world.CreateObject("other");
+  Entries expected;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "h" + std::to_string(i);
+    world.CreateObject(name, i % 2 ? track : other)->AddComponent<Spy>(&j, name)->logUpdates = false;
+  }
+  for (int i = 1; i < 1000; i += 2) expected.push_back("h" + std::to_string(i) + ".OnDestroy");
+  expected.push_back("track.OnDestroy");
+  for (int i = 0; i < 1000; i += 2) expected.push_back("h" + std::to_string(i) + ".OnDestroy");
+  world.Tick(kFrame);
+  j.entries.clear();
+  world.Quit();
+  std::erase_if(j.entries, [](const std::string& e) { return !e.ends_with(".OnDestroy"); });
+  EXPECT_EQ(j.entries, expected);
+  EXPECT_EQ(world.objectCount(), 0u);
+}
+
+TEST(Destroy, ARemovedChildLeavesItsSiblingsInPlace) {
+  World world;
+  GameObject* track = world.CreateObject("track");
+  GameObject* a = world.CreateObject("a", track);
+  GameObject* b = world.CreateObject("b", track);
+  GameObject* c = world.CreateObject("c", track);
+  world.Destroy(b);
+  world.Tick(kFrame);
+  EXPECT_EQ(track->children(), (std::vector<GameObject*>{a, c}));
 }
 
 struct Counter : Component {
