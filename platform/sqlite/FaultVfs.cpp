@@ -112,6 +112,8 @@ int Open(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* outF
   file->owner = vfs->owner;
   file->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
   file->journal = (flags & SQLITE_OPEN_WAL) != 0;
+  f->pMethods = nullptr;
+  if (const int rc = vfs->owner->Check(FaultVfs::Op::Open, file->database, file->journal)) return rc;
   const int rc = vfs->real->xOpen(vfs->real, name, file->real, flags, outFlags);
   // SQLite closes a file whose pMethods is set, even when the open failed.
   f->pMethods = file->real->pMethods ? &kMethods : nullptr;
@@ -194,7 +196,10 @@ int FaultVfs::Check(Op op, bool database, bool journal) {
     ++a.failed;
     ++injected_;
     if (r.error == Error::Full) return SQLITE_FULL;
+    if (r.error == Error::Denied) return op == Op::Open ? SQLITE_CANTOPEN : SQLITE_PERM;
     switch (op) {
+      case Op::Open:
+        return SQLITE_CANTOPEN;
       case Op::Read:
         return SQLITE_IOERR_READ;
       case Op::Write:

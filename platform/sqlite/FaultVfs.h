@@ -13,9 +13,9 @@ namespace platform {
 
 class FaultVfs {
  public:
-  enum class Op { Read, Write, Sync, Truncate };
+  enum class Op { Read, Write, Sync, Truncate, Open };
   enum class File { Database, Journal, Any };  // Journal: the WAL
-  enum class Error { Io, Full };
+  enum class Error { Io, Full, Denied };       // Denied: a permission, a read-only file system
 
   struct Rule {
     Op op = Op::Write;

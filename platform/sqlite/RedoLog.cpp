@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -59,30 +60,65 @@ uint32_t RecordCrc(const char* header, const char* payload, size_t length) {
 }  // namespace
 
 bool RedoLog::Open(const std::string& path, size_t capacity, std::string& problem) {
+  return Lock(path, problem) && Map(capacity, problem);
+}
+
+bool RedoLog::Lock(const std::string& path, std::string& problem) {
   Close();
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  inUse_ = false;
+  error_ = 0;
+  // Never through a link: one planted here would have the game write its records over
+  // whatever file it points at.
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  fd_ = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0600);
+  created_ = fd_ >= 0;
+  if (fd_ < 0 && errno == EEXIST) fd_ = ::open(path.c_str(), kFlags);
   if (fd_ < 0) {
-    problem = path + ": " + std::strerror(errno);
+    error_ = errno;
+    problem = path + ": " + (error_ == ELOOP ? "a symbolic link" : std::strerror(error_));
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_ = EINVAL;
+    problem = path + " is not a regular file";
+    Close();
     return false;
   }
   // One game per save: a second one would write its frames over the first one's.
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    problem = path + " is in use by another paddock";
+    inUse_ = errno == EWOULDBLOCK;
+    error_ = errno;
+    problem = inUse_ ? path + " is in use by another paddock" : path + ": " + std::strerror(errno);
     Close();
     return false;
   }
+  // A save is the player's own: no one else on the machine reads or writes it.
+  if ((st.st_mode & 077) != 0) fchmod(fd_, 0600);
+  return true;
+}
+
+bool RedoLog::Map(size_t capacity, std::string& problem) {
+  if (fd_ < 0) return false;
+  if (base_) munmap(base_, capacity_);
+  base_ = nullptr;
+  cutFrom_ = 0;
   struct stat st {};
-  if (fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) > capacity) capacity = static_cast<size_t>(st.st_size);
+  if (fstat(fd_, &st) == 0 && static_cast<size_t>(st.st_size) > capacity) {
+    cutFrom_ = static_cast<size_t>(st.st_size);
+    if (ftruncate(fd_, static_cast<off_t>(capacity)) != 0) {
+      problem = std::string("cutting the log back: ") + std::strerror(errno);
+      return false;
+    }
+  }
   // Blocks allocated now, so that a later append never waits for the file system to find room.
   if (int err = posix_fallocate(fd_, 0, static_cast<off_t>(capacity)); err != 0) {
-    problem = path + ": " + std::strerror(err);
-    Close();
+    problem = std::strerror(err);
     return false;
   }
   void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, 0);
   if (map == MAP_FAILED) {
-    problem = path + ": " + std::strerror(errno);
-    Close();
+    problem = std::strerror(errno);
     return false;
   }
   base_ = static_cast<char*>(map);
@@ -100,14 +136,13 @@ void RedoLog::Close() {
   capacity_ = writePos_ = 0;
 }
 
-std::vector<RedoLog::Frame> RedoLog::Recover() {
+std::vector<RedoLog::Frame> RedoLog::Parse(const char* base, size_t size, size_t& end, uint32_t& epoch) {
   std::vector<Frame> frames;
   size_t pos = 0;
-  uint32_t epoch = 0;
-  while (base_ && pos + kHeader <= capacity_) {
-    const char* h = base_ + pos;
+  while (base && pos + kHeader <= size) {
+    const char* h = base + pos;
     const uint32_t length = Load32(h + 16);
-    if (Load32(h) != kMagic || length > capacity_ - pos - kHeader) break;
+    if (Load32(h) != kMagic || length > size - pos - kHeader) break;
     const uint64_t seq = Load64(h + 8);
     if (Load32(h + 20) != RecordCrc(h, h + kHeader, length)) break;
     if (frames.empty())
@@ -117,9 +152,48 @@ std::vector<RedoLog::Frame> RedoLog::Recover() {
     frames.push_back({seq, std::string_view(h + kHeader, length)});
     pos += Align8(kHeader + length);
   }
-  writePos_ = pos;
+  end = pos;
+  return frames;
+}
+
+std::vector<RedoLog::Frame> RedoLog::Recover() {
+  uint32_t epoch = 0;
+  std::vector<Frame> frames = Parse(base_, capacity_, writePos_, epoch);
   if (!frames.empty()) epoch_ = epoch;
   return frames;
+}
+
+bool RedoLog::ReadRun(const std::string& path, size_t maxBytes, std::string& buffer, std::vector<Frame>& frames,
+                      bool& busy, std::string& problem) {
+  frames.clear();
+  busy = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    problem = path + ": " + (errno == ELOOP ? "a symbolic link" : std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) problem = path + " is not a regular file";
+  // A shared lock for the moment of reading: refused while a game holds the file.
+  if (ok && flock(fd, LOCK_SH | LOCK_NB) != 0) busy = true;
+  if (ok && !busy) {
+    buffer.assign(std::min(static_cast<size_t>(st.st_size), maxBytes), '\0');
+    size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t n = ::pread(fd, buffer.data() + done, buffer.size() - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    buffer.resize(done);
+    size_t end = 0;
+    uint32_t epoch = 0;
+    frames = Parse(buffer.data(), buffer.size(), end, epoch);
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool RedoLog::Fits(size_t batchSize) const { return Align8(kHeader + batchSize) <= capacity_; }
@@ -140,6 +214,13 @@ bool RedoLog::Append(uint64_t seq, std::string_view batch) {
 void RedoLog::Reset() {
   writePos_ = 0;
   epoch_ = NewEpoch();
+}
+
+void RedoLog::Truncate() {
+  if (base_) munmap(base_, capacity_);
+  base_ = nullptr;
+  capacity_ = writePos_ = 0;
+  if (fd_ >= 0) [[maybe_unused]] const int rc = ftruncate(fd_, 0);
 }
 
 uint32_t RedoLog::NewEpoch() {

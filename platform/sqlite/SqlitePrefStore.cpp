@@ -1,10 +1,16 @@
 // Sections: opening and recovery; the map; handing frames over; the keeper; maintenance.
 #include "platform/sqlite/SqlitePrefStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/DateTime.h"
@@ -45,25 +51,92 @@ std::string QueryText(sqlite3* db, const char* sql, int* rc = nullptr) {
   return out;
 }
 
-// Codes that say the file is not a save we can use. Anything else (busy, out of memory, a
-// folder we may not write) is not the file's fault, and the file is left where it is.
-bool IsUnreadable(int rc) {
+constexpr int64_t kApplicationId = 0x50444b31;  // "PDK1" in the file's header: this game's save
+constexpr int64_t kFormat = 1;                  // user_version: the layout of the tables
+
+// Only these say the file itself is no save (not a database, or a damaged one): such a file
+// is moved aside. Anything else (a full or failing disk, a lock, a permission) is not the
+// file's fault, and every file is left where it is.
+bool IsDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+
+// What the player can do about an error that is not the file's.
+std::string Advice(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-    case SQLITE_SCHEMA:
-    case SQLITE_CANTOPEN:
-    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "another program is using it: close that program and start again";
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-    case SQLITE_MISMATCH:
-    case SQLITE_ERROR:
-      return true;
+    case SQLITE_CANTOPEN:
+      return "the game may not write there: make the folder and its files writable for you and start again";
+    case SQLITE_FULL:
+      return "the disk is full: free some space and start again";
+    case SQLITE_IOERR:
+      return "the disk reported an error (it may be full or failing): free some space or check the disk, and start "
+             "again";
+    case SQLITE_NOMEM:
+      return "the computer is out of memory: close other programs and start again";
     default:
-      return false;
+      return "start again; if it happens again, keep a copy of the folder";
   }
+}
+
+std::string ErrnoAdvice(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "the game may not write there: make the folder and its files writable for you and start again";
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full: free some space and start again";
+    case ENAMETOOLONG:
+      return "the name is too long: choose a shorter folder";
+    default:
+      return "choose a folder the game can write to";
+  }
+}
+
+// What a path is when it is not a regular file; empty when it is one or is missing.
+std::string OddKind(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? "" : std::strerror(errno);
+  if (S_ISREG(st.st_mode)) return "";
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISDIR(st.st_mode)) return "a folder";
+  if (S_ISFIFO(st.st_mode)) return "a named pipe";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "a device";
+}
+
+// A save is the player's own: no one else on the machine reads or writes it.
+void MakePrivate(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) fchmod(fd, 0600);
+  ::close(fd);
+}
+
+// A file name as an SQLite URI path.
+std::string UriPath(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+int64_t QueryInt(sqlite3* db, const char* sql, int* rc = nullptr) {
+  const std::string text = QueryText(db, sql, rc);
+  return text.empty() ? 0 : std::strtoll(text.c_str(), nullptr, 10);
 }
 
 // Flushes the connection's WAL to the disk; SQLITE_OK when there is none yet.
@@ -82,56 +155,97 @@ std::string SqlitePrefStore::PathIn(const std::string& dataDir) { return (fs::pa
 
 SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions options)
     : path_(std::move(path)), options_(options) {
-  std::error_code ec;
-  const fs::path parent = fs::path(path_).parent_path();
-  if (!parent.empty()) fs::create_directories(parent, ec);
-  const bool existed = fs::exists(path_, ec);
+  if (options_.readOnly) {
+    OpenToRead();
+    return;
+  }
+  if (!PrepareFolder()) return;
+  for (const char* suffix : {"", "-wal", "-shm", kRedoSuffix}) {
+    const std::string file = path_ + suffix;
+    if (const std::string kind = OddKind(file); !kind.empty()) {
+      Refuse(file + " is " + kind + ", not a file of the game's own; the game never opens one: move it away and "
+                                    "start again");
+      return;
+    }
+  }
+  // The lock before anything else: a second game must not even read a save that one plays.
+  std::string redoProblem;
+  if (!redo_.Lock(path_ + kRedoSuffix, redoProblem)) {
+    if (redo_.inUse())
+      Refuse("the save " + path_ + " is in use by another paddock (a game or a prefs command): close it first");
+    else
+      Refuse("the save " + path_ + " cannot be opened (" + redoProblem + "): " + ErrnoAdvice(redo_.error()));
+    return;
+  }
+
+  struct stat st {};
+  const bool existed = lstat(path_.c_str(), &st) == 0;
+  const bool empty = existed && st.st_size == 0;
+  if (existed) {
+    for (const char* suffix : {"", "-wal", "-shm"}) MakePrivate(path_ + suffix);
+  } else {
+    // Made here, so that it is the player's alone whatever the umask; SQLite gives its
+    // journal files the mode of this one.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
+      Refuse("the save " + path_ + " cannot be made (" + std::strerror(errno) + "): " + ErrnoAdvice(errno));
+      return;
+    }
+    if (fd >= 0) ::close(fd);
+  }
 
   std::string problem;
-  OpenResult result = OpenFile(problem);
-  if (result == OpenResult::Unreadable && existed) {
+  int code = SQLITE_OK;
+  OpenResult result = OpenFile(problem, code);
+  if (result != OpenResult::Ok && existed && (code & 0xff) != SQLITE_BUSY) {
     // A read error of the moment (the storage busy or failing once) must not cost the player
-    // the save: it is read once more before it counts as unreadable.
+    // the save: it is read once more before it counts.
     entries_.clear();
     problem.clear();
-    result = OpenFile(problem);
+    result = OpenFile(problem, code);
   }
   if (result == OpenResult::Ok) {
-    openState_ = existed ? OpenState::Opened : OpenState::Created;
-  } else if (result == OpenResult::Unreadable && existed) {
+    openState_ = existed && !empty ? OpenState::Opened : OpenState::Created;
+  } else if (result == OpenResult::Unreadable) {
     Debug::LogError("the saved game " + path_ + " cannot be read (" + problem + ")");
     entries_.clear();
     MoveAside();
     problem.clear();
-    if (OpenFile(problem) == OpenResult::Ok) {
+    if (OpenFile(problem, code) == OpenResult::Ok) {
       openState_ = OpenState::Recovered;
       Debug::LogError("the unreadable save was kept as " + movedAsideTo_ + "; a new game starts");
+    } else {
+      Refuse("the save " + path_ + " cannot be made (" + problem + "): " + Advice(code));
+      return;
     }
-  }
-  if (!db_) {
-    entries_.clear();
-    openState_ = OpenState::Unavailable;
-    Debug::LogError("the save " + path_ + " cannot be opened (" + problem +
-                    "); this run is kept in memory only and will not be saved");
+  } else {
+    Refuse(problem);
     return;
   }
-  lastSync_ = std::chrono::steady_clock::now();
+  lastSync_ = lastCheckpoint_ = std::chrono::steady_clock::now();
   if (options_.background) {
-    std::string redoProblem;
-    if (redo_.Open(path_ + kRedoSuffix, options_.redoCapacity, redoProblem)) {
+    if (redo_.Map(options_.redoCapacity, redoProblem)) {
+      if (redo_.cutFrom() > 0)
+        Debug::LogError("the redo log of the save was " + std::to_string(redo_.cutFrom()) +
+                        " bytes, more than any run of the game writes; it is read up to its usual " +
+                        std::to_string(options_.redoCapacity) + " bytes and goes on at that size");
       ReplayRedoLog();
       openSeq_ = appliedSeq_.load();
       StartKeeper();
     } else {
-      // Still saved, only with each frame's transaction on the calling thread.
+      // Still saved, only with each frame's transaction on the calling thread; the lock stays.
       Debug::LogError("the redo log of the save cannot be used (" + redoProblem +
-                      "); changes are committed directly, and a running game's own values win over them");
+                      "); changes are committed directly");
     }
   }
+  // 0 bytes is no database and no damage worth keeping: nothing of a game is in it (a run
+  // that stopped before its first write leaves one). Not a silent new game, though.
+  if (empty && entries_.empty())
+    Debug::LogError("the save " + path_ + " was empty (0 bytes): there was no game in it to keep; a new game starts");
 }
 
 SqlitePrefStore::~SqlitePrefStore() {
-  if (db_) {
+  if (db_ && !options_.readOnly) {
     Commit(true);
     StopKeeper();
     Checkpoint();
@@ -139,32 +253,73 @@ SqlitePrefStore::~SqlitePrefStore() {
   CloseFile();
 }
 
-SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem) {
-  int rc =
-      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  auto fail = [&](int code) {
-    problem = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
+void SqlitePrefStore::Refuse(const std::string& problem) {
+  CloseFile();
+  // A refused save is left as it was found: the empty log made for the lock goes again.
+  // Unlinked while still locked, so no other game can have taken it meanwhile.
+  if (redo_.locked() && redo_.created() && !redo_.open()) ::unlink((path_ + kRedoSuffix).c_str());
+  redo_.Close();
+  entries_.clear();
+  openState_ = OpenState::Refused;
+  problem_ = problem;
+  Debug::LogError(problem_);
+}
+
+bool SqlitePrefStore::PrepareFolder() {
+  const fs::path dir = fs::path(path_).parent_path();
+  if (dir.empty()) return true;
+  struct stat st {};
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    Refuse("the save's folder " + dir.string() + " is not a folder: name another one");
+    return false;
+  }
+  if (errno == ENOENT && lstat(dir.c_str(), &st) == 0) {
+    Refuse("the save's folder " + dir.string() + " is a link to nothing: name another one");
+    return false;
+  }
+  if (errno != ENOENT) {
+    Refuse("the save's folder " + dir.string() + " cannot be used (" + std::strerror(errno) +
+           "): " + ErrnoAdvice(errno));
+    return false;
+  }
+  std::error_code ec;
+  if (!dir.parent_path().empty()) fs::create_directories(dir.parent_path(), ec);
+  // 0700 whatever the umask: a folder others may write is one they can plant links in.
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    Refuse("the save's folder " + dir.string() + " cannot be made (" + std::strerror(errno) +
+           "): " + ErrnoAdvice(errno));
+    return false;
+  }
+  return true;
+}
+
+SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem, int& code) {
+  code = sqlite3_open_v2(path_.c_str(), &db_,
+                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                         nullptr);
+  auto fail = [&](int rc) {
+    code = rc;
+    const std::string what = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     CloseFile();
-    return IsUnreadable(code) ? OpenResult::Unreadable : OpenResult::Failed;
+    if (IsDamage(rc)) {
+      problem = what;
+      return OpenResult::Unreadable;
+    }
+    problem = "the save " + path_ + " cannot be opened (" + what + "): " + Advice(rc);
+    return OpenResult::Refused;
   };
-  if (rc != SQLITE_OK) return fail(rc);
+  if (code != SQLITE_OK) return fail(code);
   sqlite3_extended_result_codes(db_, 1);
   // Another program's transaction (the prefs tool) is waited for, briefly.
   sqlite3_busy_timeout(db_, 1000);
-
-  const std::string mode = QueryText(db_, "PRAGMA journal_mode=WAL", &rc);
-  if (rc != SQLITE_OK) return fail(rc);
-  if (mode != "wal") {
-    problem = "the WAL journal is not available (journal mode " + mode + ")";
+  if (sqlite3_db_readonly(db_, "main") == 1) {
     CloseFile();
-    return OpenResult::Failed;
+    problem = "the save " + path_ + " is read-only: make it writable for you (chmod u+w) and start again";
+    return OpenResult::Refused;
   }
-  // Checkpoints are the keeper's, between its transactions; a WAL that grew in a burst
-  // shrinks back once checkpointed.
-  if (!Exec(db_, "PRAGMA synchronous=NORMAL") || !Exec(db_, "PRAGMA wal_autocheckpoint=0") ||
-      !Exec(db_, "PRAGMA journal_size_limit=1048576"))
-    return fail(sqlite3_errcode(db_));
 
+  int rc = SQLITE_OK;
   const std::string check = QueryText(db_, "PRAGMA quick_check", &rc);
   if (rc != SQLITE_OK) return fail(rc);
   if (check != "ok") {
@@ -172,15 +327,151 @@ SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem) {
     CloseFile();
     return OpenResult::Unreadable;
   }
-  if (!Exec(db_, PrefBatch::kSchema)) return fail(sqlite3_errcode(db_));
-  if (!LoadAll(problem)) {
-    const int code = sqlite3_errcode(db_);
+  // Before anything writes: a database of another program is left exactly as it is.
+  bool marked = false, tables = false;
+  if (!CheckIdentity(problem, marked, tables)) {
     CloseFile();
-    return IsUnreadable(code) ? OpenResult::Unreadable : OpenResult::Failed;
+    return OpenResult::Refused;
   }
+
+  const std::string mode = QueryText(db_, "PRAGMA journal_mode=WAL", &rc);
+  if (rc != SQLITE_OK) return fail(rc);
+  if (mode != "wal") {
+    problem = "the save " + path_ + " cannot be opened (the WAL journal is not available: journal mode " + mode +
+              "): " + Advice(SQLITE_CANTOPEN);
+    CloseFile();
+    return OpenResult::Refused;
+  }
+  // Checkpoints are the keeper's, between its transactions; a WAL that grew in a burst
+  // shrinks back once checkpointed.
+  if (!Exec(db_, "PRAGMA synchronous=NORMAL") || !Exec(db_, "PRAGMA wal_autocheckpoint=0") ||
+      !Exec(db_, "PRAGMA journal_size_limit=1048576"))
+    return fail(sqlite3_errcode(db_));
+
+  if (!marked || !tables) {
+    const std::string sql = std::string("BEGIN IMMEDIATE;") + PrefBatch::kSchema +
+                            ";PRAGMA application_id=" + std::to_string(kApplicationId) +
+                            ";PRAGMA user_version=" + std::to_string(kFormat) + ";COMMIT";
+    if (!Exec(db_, sql.c_str())) {
+      const int err = sqlite3_errcode(db_);
+      if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+      return fail(err);
+    }
+  }
+  if (!LoadAll(problem)) return fail(sqlite3_errcode(db_));
   seq_ = PrefBatch::AppliedSeq(db_);
   appliedSeq_ = flushedSeq_ = seq_;
   return OpenResult::Ok;
+}
+
+bool SqlitePrefStore::CheckIdentity(std::string& problem, bool& marked, bool& tables) {
+  const int64_t id = QueryInt(db_, "PRAGMA application_id");
+  const int64_t version = QueryInt(db_, "PRAGMA user_version");
+  const std::string notOurs = "the file " + path_ + " is not a save of this game (";
+  const std::string leftAlone = "); the game leaves it as it is: move it away and start again";
+  if (id != 0 && id != kApplicationId) {
+    problem = notOurs + "another program's database, application id " + std::to_string(id) + leftAlone;
+    return false;
+  }
+  marked = id == kApplicationId;
+  if (marked && version > kFormat) {
+    problem = "the save " + path_ + " was written by a newer version of the game (format " + std::to_string(version) +
+              "); this version leaves it as it is: play it with the newer one";
+    return false;
+  }
+  // A save from before the mark has our two tables and nothing else.
+  const std::string other = QueryText(
+      db_,
+      "SELECT type || ' \"' || name || '\"' FROM sqlite_master WHERE name NOT IN ('prefs', 'applied') AND name "
+      "NOT LIKE 'sqlite_autoindex_%' LIMIT 1");
+  if (!other.empty()) {
+    problem = notOurs + "it holds the " + other + leftAlone;
+    return false;
+  }
+  const int64_t ours = QueryInt(db_, "SELECT count(*) FROM sqlite_master WHERE name IN ('prefs', 'applied')");
+  tables = ours == 2;
+  sqlite3_stmt* stmt = nullptr;
+  const bool shaped = ours == 0 || sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs LIMIT 0", -1, &stmt,
+                                                      nullptr) == SQLITE_OK;
+  sqlite3_finalize(stmt);
+  if (!shaped) {
+    problem = notOurs + "its table \"prefs\" has other columns" + leftAlone;
+    return false;
+  }
+  return true;
+}
+
+// The prefs tool's reading commands: nothing is created, renamed or written, not even a
+// damaged file is moved aside (the game does that when it starts).
+void SqlitePrefStore::OpenToRead() {
+  struct stat st {};
+  if (lstat(path_.c_str(), &st) != 0) {
+    Refuse("there is no save " + path_ + (errno == ENOENT ? "" : std::string(" (") + std::strerror(errno) + ")"));
+    return;
+  }
+  for (const char* suffix : {"", "-wal", "-shm", kRedoSuffix}) {
+    const std::string file = path_ + suffix;
+    if (const std::string kind = OddKind(file); !kind.empty()) {
+      Refuse(file + " is " + kind + ", not a file of the game's own; it is not read");
+      return;
+    }
+  }
+  // Without a WAL the file is all there is, and SQLite need not make its index beside it.
+  const bool wal = lstat((path_ + "-wal").c_str(), &st) == 0;
+  const std::string uri = "file:" + UriPath(path_) + (wal ? "?mode=ro" : "?mode=ro&immutable=1");
+  int rc = sqlite3_open_v2(uri.c_str(), &db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+  auto fail = [&](const std::string& what) { Refuse("the save " + path_ + " cannot be read (" + what + ")"); };
+  if (rc != SQLITE_OK) return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, 1000);
+  const std::string check = QueryText(db_, "PRAGMA quick_check", &rc);
+  if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_));
+  if (check != "ok") return fail("it is damaged: " + check + "; the game sets it aside when it starts next");
+  std::string problem;
+  bool marked = false, tables = false;
+  if (!CheckIdentity(problem, marked, tables)) return Refuse(problem);
+  if (tables) {
+    if (!LoadAll(problem)) return fail(problem);
+    seq_ = PrefBatch::AppliedSeq(db_);
+  }
+  // What a run that stopped without applying its last frames left in the log, laid over the
+  // table in memory only.
+  std::string buffer;
+  std::vector<RedoLog::Frame> frames;
+  if (!RedoLog::ReadRun(path_ + kRedoSuffix, options_.redoCapacity, buffer, frames, gameRunning_, problem)) return;
+  std::vector<RedoLog::Frame> after;
+  for (const auto& f : frames)
+    if (f.seq > seq_) after.push_back(f);
+  if (FramesFollow(after)) LayOver(after);
+  openState_ = OpenState::Opened;
+}
+
+bool SqlitePrefStore::FramesFollow(std::vector<RedoLog::Frame>& frames) const {
+  if (frames.empty()) return false;
+  // A run continues the table only from the frame after the last one applied, unless it
+  // starts with a whole state; after a power cut that lost more of the table than of the
+  // log, the log's frames would lay newer values over older ones.
+  const bool wholeState =
+      !frames.front().batch.empty() && frames.front().batch[0] == static_cast<char>(PrefBatch::Op::Clear);
+  if (frames.front().seq == seq_ + 1 || wholeState) return true;
+  Debug::LogError("the last " + std::to_string(frames.size()) +
+                  " frames of the previous run do not follow the save and are dropped");
+  frames.clear();
+  return false;
+}
+
+void SqlitePrefStore::LayOver(const std::vector<RedoLog::Frame>& frames) {
+  for (const auto& f : frames) {
+    PrefBatch::ForEach(f.batch, [&](const PrefBatch::Record& r) {
+      if (r.op == PrefBatch::Op::Clear)
+        entries_.clear();
+      else if (r.op == PrefBatch::Op::Delete)
+        entries_.erase(std::string(r.key));
+      else
+        entries_.insert_or_assign(std::string(r.key), Entry{*r.value});
+    });
+  }
 }
 
 bool SqlitePrefStore::LoadAll(std::string& problem) {
@@ -219,35 +510,13 @@ bool SqlitePrefStore::LoadAll(std::string& problem) {
 }
 
 void SqlitePrefStore::ReplayRedoLog() {
-  const uint64_t applied = seq_;
   std::vector<RedoLog::Frame> frames;
   for (const auto& f : redo_.Recover())
-    if (f.seq > applied) frames.push_back(f);
-  if (!frames.empty()) {
-    // A run continues the table only from the frame after the last one applied, unless it
-    // starts with a whole state; after a power cut that lost more of the table than of the
-    // log, the log's frames would lay newer values over older ones.
-    const bool wholeState =
-        !frames.front().batch.empty() && frames.front().batch[0] == static_cast<char>(PrefBatch::Op::Clear);
-    if (frames.front().seq != applied + 1 && !wholeState) {
-      Debug::LogError("the last " + std::to_string(frames.size()) +
-                      " frames of the previous run do not follow the save and are dropped");
-      frames.clear();
-    }
-  }
-  if (!frames.empty()) {
+    if (f.seq > seq_) frames.push_back(f);
+  if (FramesFollow(frames)) {
+    LayOver(frames);
     std::vector<std::string_view> batches;
-    for (const auto& f : frames) {
-      batches.push_back(f.batch);
-      PrefBatch::ForEach(f.batch, [&](const PrefBatch::Record& r) {
-        if (r.op == PrefBatch::Op::Clear)
-          entries_.clear();
-        else if (r.op == PrefBatch::Op::Delete)
-          entries_.erase(std::string(r.key));
-        else
-          entries_.insert_or_assign(std::string(r.key), Entry{*r.value});
-      });
-    }
+    for (const auto& f : frames) batches.push_back(f.batch);
     std::string problem;
     if (PrefBatch::Apply(db_, batches, frames.back().seq, problem) == SQLITE_OK) {
       seq_ = frames.back().seq;
@@ -277,13 +546,19 @@ void SqlitePrefStore::MoveAside() {
   std::error_code ec;
   std::string target = path_ + ".unreadable-" + stamp;
   for (int n = 2; fs::exists(target, ec); ++n) target = path_ + ".unreadable-" + stamp + "-" + std::to_string(n);
-  // The WAL, its index and the redo log travel with the file: they may hold the newest writes.
-  for (const char* suffix : {"", "-wal", "-shm", kRedoSuffix}) {
+  // The WAL and its index travel with the file: they may hold the newest writes.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
     const std::string from = path_ + suffix;
     if (!fs::exists(from, ec)) continue;
     fs::rename(from, target + suffix, ec);
     if (ec) Debug::LogError("could not move " + from + " aside: " + ec.message());
   }
+  // So does a copy of the redo log; the file itself holds this game's lock and starts over.
+  if (fs::file_size(path_ + kRedoSuffix, ec) > 0 && !ec) {
+    fs::copy_file(path_ + kRedoSuffix, target + kRedoSuffix, ec);
+    if (ec) Debug::LogError("could not copy " + path_ + kRedoSuffix + " aside: " + ec.message());
+  }
+  redo_.Truncate();
   movedAsideTo_ = target;
 }
 
@@ -376,7 +651,7 @@ void SqlitePrefStore::ForgetDirty() {
 }
 
 bool SqlitePrefStore::Commit(bool durable) {
-  if (!db_) {
+  if (!db_ || options_.readOnly) {
     ForgetDirty();  // nothing can be saved; keep the bookkeeping from growing
     return false;
   }
@@ -448,6 +723,12 @@ bool SqlitePrefStore::CommitHere(bool durable) {
     ++stats_.commits;
     ++stats_.appliedFrames;
     unsynced_ = true;
+    // Without the keeper the WAL is checkpointed here, or it grows with every commit until
+    // the disk is full.
+    if (const auto now = std::chrono::steady_clock::now(); now - lastCheckpoint_ >= options_.checkpointInterval) {
+      CheckpointPasses();
+      lastCheckpoint_ = now;
+    }
     if (failing_) {
       failing_ = false;
       lastFailure_.clear();

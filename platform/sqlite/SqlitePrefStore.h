@@ -10,9 +10,13 @@
 // interval flushes everything to the disk, so a power cut loses at most that interval. Sync
 // (pause, focus, quit) waits until everything is applied and flushed.
 //
-// Failures never reach the game: a file that cannot be opened or is corrupt is moved aside
-// (never deleted) and a fresh save starts; a transaction that fails (a full disk, an I/O
-// error) is logged and retried, with every write kept in the redo log and in memory.
+// Opening: only a file that is no database or a damaged one is moved aside (never deleted),
+// and a fresh save starts. Anything else (a full or failing disk, a lock, a permission, a
+// link or another program's database, another game on the save) leaves every file as it is
+// and the store refuses: openState() is Refused and problem() tells the player what to do.
+// The folder is made 0700 and the files 0600, and no file is opened through a link.
+// During play a transaction that fails (a full disk, an I/O error) is logged and retried,
+// with every write kept in the redo log and in memory.
 #pragma once
 
 #include <atomic>
@@ -42,6 +46,10 @@ struct SqlitePrefStoreOptions {
   // False (short-lived tools): no redo log and no keeper; each commit is a transaction on
   // the caller's thread.
   bool background = true;
+  // A reader beside the game (the prefs tool's reading commands): takes no lock, creates,
+  // renames and writes nothing, and sees what the last run left in the redo log unless a
+  // game holds it (gameRunning()). Its writes stay in memory.
+  bool readOnly = false;
 };
 
 class SqlitePrefStore final : public PrefStore {
@@ -52,11 +60,11 @@ class SqlitePrefStore final : public PrefStore {
     Opened,       // an existing save
     Created,      // no save yet: a fresh one
     Recovered,    // the save was unreadable: moved aside, a fresh one started
-    Unavailable,  // no file could be opened: this run keeps its values in memory only
+    Refused,      // the save cannot be used as it is; nothing was changed (problem() says why)
   };
 
-  // Opens (or creates) the save at `path`, creating its folder, and replays what the last
-  // run logged but had not applied.
+  // Opens (or creates) the save at `path`, creating its folder, takes the one-game lock,
+  // and replays what the last run logged but had not applied.
   explicit SqlitePrefStore(std::string path, SqlitePrefStoreOptions options = {});
   // Everything applied and flushed, a checkpoint, and the file is closed.
   ~SqlitePrefStore() override;
@@ -83,7 +91,16 @@ class SqlitePrefStore final : public PrefStore {
   bool Commit(bool durable);
 
   OpenState openState() const { return openState_; }
-  bool durable() const { return db_ != nullptr; }
+  bool durable() const { return db_ != nullptr && !options_.readOnly; }
+  bool usable() const { return openState_ != OpenState::Refused; }
+  // Why the save was refused and what to do about it; empty otherwise.
+  const std::string& problem() const { return problem_; }
+  // A reader: a game holds the save, so its newest frames may not be in the table yet.
+  bool gameRunning() const { return gameRunning_; }
+  // Every write handed over and on the disk: Commit(true) with nothing left pending.
+  bool Saved() { return Commit(true) && pendingWrites() == 0; }
+  // Why the last commit failed; empty when it did not.
+  const std::string& lastFailure() const { return lastFailure_; }
   const std::string& path() const { return path_; }
   // Where an unreadable save was moved; empty unless openState() is Recovered.
   const std::string& movedAsideTo() const { return movedAsideTo_; }
@@ -121,10 +138,16 @@ class SqlitePrefStore final : public PrefStore {
     uint64_t seq;
     std::string batch;
   };
-  enum class OpenResult { Ok, Unreadable, Failed };
+  enum class OpenResult { Ok, Unreadable, Refused };
 
-  OpenResult OpenFile(std::string& problem);
+  bool PrepareFolder();
+  OpenResult OpenFile(std::string& problem, int& code);
+  bool CheckIdentity(std::string& problem, bool& marked, bool& tables);
+  void OpenToRead();
+  void Refuse(const std::string& problem);
   bool LoadAll(std::string& problem);
+  bool FramesFollow(std::vector<RedoLog::Frame>& frames) const;
+  void LayOver(const std::vector<RedoLog::Frame>& frames);
   void ReplayRedoLog();
   void CloseFile();
   void MoveAside();
@@ -158,7 +181,9 @@ class SqlitePrefStore final : public PrefStore {
   std::mutex dbMutex_;  // the connection: the keeper's during play, anyone's for maintenance
   RedoLog redo_;
 
-  OpenState openState_ = OpenState::Unavailable;
+  OpenState openState_ = OpenState::Refused;
+  std::string problem_;
+  bool gameRunning_ = false;
   std::string movedAsideTo_;
   bool unsynced_ = false;  // without the keeper: committed since the last flush
   bool failing_ = false;   // a failure was logged and has not cleared yet
@@ -167,6 +192,7 @@ class SqlitePrefStore final : public PrefStore {
   bool logBroken_ = false;  // a frame went unlogged since the last reset
   Stats stats_;
   std::chrono::steady_clock::time_point lastSync_;
+  std::chrono::steady_clock::time_point lastCheckpoint_;  // without the keeper
 
   // Shared with the keeper, under keeperMutex_.
   std::thread keeper_;

@@ -194,8 +194,8 @@ Save ReadSave(const std::string& dataDir) {
       case SqlitePrefStore::OpenState::Recovered:
         save.openState = "Recovered";
         break;
-      case SqlitePrefStore::OpenState::Unavailable:
-        save.openState = "Unavailable";
+      case SqlitePrefStore::OpenState::Refused:
+        save.openState = "Refused: " + raw.problem();
         break;
     }
     save.integrity = raw.IntegrityCheck();

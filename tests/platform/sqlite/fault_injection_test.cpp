@@ -3,6 +3,7 @@
 // own. The full disk of the page cap is in sqlite_store_test.cpp; here the failures come from
 // the file system itself, at every step of a commit and of a checkpoint.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -112,6 +113,64 @@ TEST_F(FaultInjectionTest, AReadErrorAtOpenDoesNotCostTheSave) {
   size_t files = 0;
   for (auto& e : fs::directory_iterator(dir)) files += e.path().string().find("unreadable") != std::string::npos;
   EXPECT_EQ(files, 0u) << "nothing was moved aside";
+}
+
+// Only a file that is no database or a damaged one is moved aside. A disk that fails, is
+// full or may not be written leaves every file as it is: the store refuses, says what to
+// do, and the save opens whole once the disk is well again.
+TEST_F(FaultInjectionTest, AnOpeningErrorThatIsNotTheFilesLeavesTheSaveInPlace) {
+  const struct {
+    const char* name;
+    FaultVfs::Rule rule;
+    bool marked;  // a save the game has marked as its own (an older one is marked at open)
+    const char* says;
+  } cases[] = {
+      {"every read fails", {.op = FaultVfs::Op::Read, .file = FaultVfs::File::Database}, true, "disk reported an error"},
+      {"the journal may not be made",
+       {.op = FaultVfs::Op::Open, .file = FaultVfs::File::Journal, .error = FaultVfs::Error::Denied},
+       true,
+       "may not write there"},
+      {"the save may not be opened",
+       {.op = FaultVfs::Op::Open, .file = FaultVfs::File::Database, .error = FaultVfs::Error::Denied},
+       true,
+       "may not write there"},
+      {"the disk is full when an older save is marked",
+       {.op = FaultVfs::Op::Write, .error = FaultVfs::Error::Full},
+       false,
+       "disk is full"},
+      {"writing fails when an older save is marked", {.op = FaultVfs::Op::Write}, false, "disk reported an error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    {
+      SqlitePrefStore store(file);
+      store.SetInt("LevelNo", 7);
+    }
+    if (!c.marked) {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      sqlite3_exec(db, "PRAGMA application_id=0; PRAGMA user_version=0", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    }
+    const auto size = fs::file_size(file);
+    LogCapture log;
+    {
+      FaultVfs disk;
+      disk.Fail(c.rule);
+      SqlitePrefStore store(file);
+      EXPECT_GT(disk.injected(), 0u);
+      EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Refused);
+      EXPECT_NE(store.problem().find(c.says), std::string::npos) << store.problem();
+    }
+    EXPECT_FALSE(log.Contains("cannot be read"));
+    for (auto& e : fs::directory_iterator(dir))
+      EXPECT_EQ(e.path().string().find("unreadable"), std::string::npos) << e.path() << " moved aside";
+    EXPECT_EQ(fs::file_size(file), size);
+    SqlitePrefStore store(file);
+    EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Opened);
+    EXPECT_EQ(store.GetInt("LevelNo"), 7) << "the save is whole";
+  }
 }
 
 // The keeper keeps trying while the disk fails; frames written meanwhile wait in the redo

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 
 #include "platform/Log.h"
 #include "platform/World.h"
+#include "platform/sqlite/PrefBatch.h"
+#include "platform/sqlite/RedoLog.h"
 #include "platform/sqlite/SqlitePrefStore.h"
 
 using namespace platform;
@@ -146,7 +150,7 @@ TEST_F(SqliteStoreTest, TheNoticesMakeASyncedCommitOfWhatTheirHooksWrote) {
   EXPECT_EQ(store.pendingWrites(), 0u);
   EXPECT_GE(store.stats().syncs, 1u);
   // Another reader of the file (as the prefs tool is) sees it in the table already.
-  SqlitePrefStore reader(file, {.background = false});
+  SqlitePrefStore reader(file, {.readOnly = true});
   EXPECT_EQ(reader.GetInt("paused"), 1);
 }
 
@@ -222,17 +226,299 @@ TEST_F(SqliteStoreTest, ADamagedPageIsFoundAtOpen) {
   EXPECT_EQ(store.IntegrityCheck(), "ok");
 }
 
-TEST_F(SqliteStoreTest, AFolderThatCannotHoldTheSaveKeepsTheRunInMemory) {
-  const std::string blocker = dir.path() + "/not-a-folder";
-  std::ofstream(blocker) << "x";
+// Every file under `root` (links not followed): its kind, size and bytes.
+std::string Listing(const std::string& root) {
+  std::string out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    const auto status = it->symlink_status();
+    out += it->path().string() + " " + std::to_string(static_cast<int>(status.type()));
+    if (status.type() == fs::file_type::regular) {
+      std::ifstream in(it->path(), std::ios::binary);
+      out += " " + std::to_string(std::hash<std::string>{}(std::string(std::istreambuf_iterator<char>(in), {})));
+    } else if (status.type() == fs::file_type::symlink) {
+      out += " -> " + fs::read_symlink(it->path()).string();
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// A save made the way the game made its saves before it marked them as its own.
+void WriteUnmarkedSave(const std::string& file, const std::vector<std::pair<std::string, int>>& ints) {
+  fs::create_directories(fs::path(file).parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  std::string sql = "PRAGMA journal_mode=WAL;" + std::string(PrefBatch::kSchema) + ";";
+  for (const auto& [key, value] : ints)
+    sql += "INSERT INTO prefs VALUES ('" + key + "', 0, " + std::to_string(value) + ");";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+struct Unusable {
+  const char* name;
+  std::function<std::string(const std::string& root)> make;  // returns the save's path
+  const char* says;                                          // in problem()
+};
+
+const Unusable kUnusable[] = {
+    {"the folder is a file",
+     [](const std::string& root) {
+       std::ofstream(root + "/plain") << "x";
+       return SqlitePrefStore::PathIn(root + "/plain");
+     },
+     "is not a folder"},
+    {"the folder is /dev/null", [](const std::string&) { return SqlitePrefStore::PathIn("/dev/null"); },
+     "is not a folder"},
+    {"the folder is a link to nothing",
+     [](const std::string& root) {
+       fs::create_symlink(root + "/nowhere", root + "/dangling");
+       return SqlitePrefStore::PathIn(root + "/dangling");
+     },
+     "link to nothing"},
+    {"the folder's name is too long",
+     [](const std::string& root) { return SqlitePrefStore::PathIn(root + "/" + std::string(300, 'n')); },
+     "too long"},
+    {"the save is a link to a save elsewhere",
+     [](const std::string& root) {
+       { SqlitePrefStore elsewhere(root + "/elsewhere/prefs.db"); }
+       fs::create_directories(root + "/data");
+       fs::create_symlink(root + "/elsewhere/prefs.db", root + "/data/prefs.db");
+       return root + "/data/prefs.db";
+     },
+     "symbolic link"},
+    {"the WAL is a link",
+     [](const std::string& root) {
+       { SqlitePrefStore save(root + "/data/prefs.db"); }
+       std::ofstream(root + "/victim") << "38 bytes of somebody else's own file.";
+       fs::create_symlink(root + "/victim", root + "/data/prefs.db-wal");
+       return root + "/data/prefs.db";
+     },
+     "symbolic link"},
+    {"the redo log is a link to a file outside",
+     [](const std::string& root) {
+       fs::create_directories(root + "/data");
+       std::ofstream(root + "/victim") << "38 bytes of somebody else's own file.";
+       fs::create_symlink(root + "/victim", root + "/data/prefs.db-redo");
+       return root + "/data/prefs.db";
+     },
+     "symbolic link"},
+    {"the redo log is a named pipe",
+     [](const std::string& root) {
+       fs::create_directories(root + "/data");
+       mkfifo((root + "/data/prefs.db-redo").c_str(), 0600);
+       return root + "/data/prefs.db";
+     },
+     "named pipe"},
+    {"another program's database",
+     [](const std::string& root) {
+       fs::create_directories(root + "/data");
+       sqlite3* db = nullptr;
+       sqlite3_open((root + "/data/prefs.db").c_str(), &db);
+       sqlite3_exec(db, "CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('Ann', '555')",
+                    nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+       return root + "/data/prefs.db";
+     },
+     "table \"contacts\""},
+    {"another program's marked database",
+     [](const std::string& root) {
+       fs::create_directories(root + "/data");
+       sqlite3* db = nullptr;
+       sqlite3_open((root + "/data/prefs.db").c_str(), &db);
+       sqlite3_exec(db, "PRAGMA application_id=1234", nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+       return root + "/data/prefs.db";
+     },
+     "application id 1234"},
+    {"a save of a newer version",
+     [](const std::string& root) {
+       { SqlitePrefStore save(root + "/data/prefs.db"); }
+       sqlite3* db = nullptr;
+       sqlite3_open((root + "/data/prefs.db").c_str(), &db);
+       sqlite3_exec(db, "PRAGMA user_version=9", nullptr, nullptr, nullptr);
+       sqlite3_close(db);
+       return root + "/data/prefs.db";
+     },
+     "newer version"},
+};
+
+// Nothing is renamed, created, written or followed, and the store says what to do.
+TEST_F(SqliteStoreTest, ASaveThatCannotBeUsedAsItIsIsLeftAloneAndRefused) {
+  for (const auto& c : kUnusable) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    const std::string save = c.make(root.path());
+    const std::string before = Listing(root.path());
+    LogCapture log;
+    {
+      SqlitePrefStore store(save);
+      EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Refused);
+      EXPECT_FALSE(store.durable());
+      EXPECT_NE(store.problem().find(c.says), std::string::npos) << store.problem();
+      EXPECT_TRUE(log.Contains(c.says, LogSeverity::Error));
+    }
+    EXPECT_EQ(Listing(root.path()), before);
+  }
+}
+
+TEST_F(SqliteStoreTest, ASecondGameOnTheSaveIsRefusedAndTheFirstPlaysOn) {
+  SqlitePrefStore first(file);
+  first.SetInt("LevelNo", 7);
+  ASSERT_TRUE(first.Commit(true));
+  for (bool background : {true, false}) {
+    SqlitePrefStore second(file, {.background = background});
+    EXPECT_EQ(second.openState(), SqlitePrefStore::OpenState::Refused);
+    EXPECT_NE(second.problem().find("in use by another paddock"), std::string::npos) << second.problem();
+  }
+  // A reader beside it sees the table, and knows a game is running.
+  SqlitePrefStore reader(file, {.readOnly = true});
+  EXPECT_EQ(reader.GetInt("LevelNo"), 7);
+  EXPECT_TRUE(reader.gameRunning());
+  first.SetInt("LevelNo", 8);
+  EXPECT_TRUE(first.Commit(true));
+}
+
+// Another program holding SQLite's own lock past the busy wait does not give a fresh game.
+TEST_F(SqliteStoreTest, AnotherProgramsTransactionIsWaitedOutNotTakenForAnEmptySave) {
+  {
+    SqlitePrefStore store(file);
+    store.SetInt("LevelNo", 7);
+  }
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO prefs VALUES ('x', 0, 1)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  {
+    SqlitePrefStore store(file);
+    ASSERT_EQ(store.openState(), SqlitePrefStore::OpenState::Opened) << store.problem();
+    EXPECT_EQ(store.GetInt("LevelNo"), 7);
+    store.SetInt("LevelNo", 8);
+    store.EndFrame();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Saved());
+  }
+  SqlitePrefStore store(file);
+  EXPECT_EQ(store.GetInt("LevelNo"), 8);
+}
+
+TEST_F(SqliteStoreTest, TheGameMarksItsSavesAndOpensTheOnesFromBeforeTheMark) {
+  WriteUnmarkedSave(file, {{"LevelNo", 7}});
+  {
+    SqlitePrefStore store(file);
+    EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Opened) << store.problem();
+    EXPECT_EQ(store.GetInt("LevelNo"), 7);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &stmt, nullptr);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int64(stmt, 0), 0x50444b31);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+
+TEST_F(SqliteStoreTest, TheFolderAndTheFilesAreThePlayersAlone) {
+  const mode_t previous = umask(0);
+  {
+    SqlitePrefStore store(file);
+    store.SetInt("LevelNo", 2);
+    ASSERT_TRUE(store.Commit(true));
+    for (const char* suffix : {"", "-wal", "-shm", "-redo"}) {
+      struct stat st {};
+      ASSERT_EQ(stat((file + suffix).c_str(), &st), 0) << suffix;
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+    }
+  }
+  umask(previous);
+  struct stat st {};
+  ASSERT_EQ(stat(fs::path(file).parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // An older save that others could read is made private when it opens.
+  chmod(file.c_str(), 0666);
+  { SqlitePrefStore store(file); }
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A 0-byte file holds nothing to keep: a new game starts in it, and the log says so.
+TEST_F(SqliteStoreTest, AnEmptyFileIsANewGameThatSaysSo) {
+  fs::create_directories(fs::path(file).parent_path());
+  std::ofstream(file).close();
   LogCapture log;
-  SqlitePrefStore store(SqlitePrefStore::PathIn(blocker));
-  EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Unavailable);
-  EXPECT_TRUE(log.Contains("memory only", LogSeverity::Error));
-  store.SetInt("a", 1);
-  store.EndFrame();
-  EXPECT_EQ(store.GetInt("a"), 1);
-  EXPECT_TRUE(fs::is_regular_file(blocker));
+  SqlitePrefStore store(file);
+  EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Created);
+  EXPECT_TRUE(store.durable());
+  EXPECT_TRUE(log.Contains("was empty (0 bytes)", LogSeverity::Error));
+}
+
+TEST_F(SqliteStoreTest, AnOversizedRedoLogIsReadOnlyUpToItsSizeAndStartsOverAtIt) {
+  constexpr size_t kCapacity = 1u << 20;
+  { SqlitePrefStore store(file); }
+  {
+    RedoLog log;
+    std::string problem;
+    ASSERT_TRUE(log.Open(file + "-redo", kCapacity, problem)) << problem;
+    std::string batch;
+    PrefBatch::AppendSet(batch, "LevelNo", int32_t{7});
+    ASSERT_TRUE(log.Append(1, batch));
+  }
+  fs::resize_file(file + "-redo", 256u << 20);  // sparse: costs no disk
+  LogCapture log;
+  {
+    SqlitePrefStore store(file, {.redoCapacity = kCapacity});
+    EXPECT_EQ(fs::file_size(file + "-redo"), kCapacity) << "the log goes on at its usual size";
+    EXPECT_EQ(store.GetInt("LevelNo"), 7) << "the run it held is replayed";
+    EXPECT_TRUE(log.Contains("268435456 bytes", LogSeverity::Error));
+  }
+  // A reader takes no more of it either, and changes nothing.
+  fs::resize_file(file + "-redo", 256u << 20);
+  SqlitePrefStore reader(file, {.redoCapacity = kCapacity, .readOnly = true});
+  EXPECT_EQ(reader.GetInt("LevelNo"), 7);
+  EXPECT_EQ(fs::file_size(file + "-redo"), 256u << 20);
+}
+
+TEST_F(SqliteStoreTest, AReaderCreatesRenamesAndWritesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool readable;
+  } cases[] = {
+      {"no save", [] {}, false},
+      {"a damaged save", [&] { std::ofstream(file, std::ios::binary) << std::string(5000, 'x'); }, false},
+      {"a save", [&] {
+         SqlitePrefStore store(file);
+         store.SetInt("LevelNo", 3);
+       }, true},
+      {"a save of a run that died with frames in its log", [&] {
+         { SqlitePrefStore store(file); }
+         RedoLog log;
+         std::string problem, batch;
+         ASSERT_TRUE(log.Open(file + "-redo", RedoLog::kDefaultCapacity, problem));
+         PrefBatch::AppendSet(batch, "LevelNo", int32_t{3});
+         ASSERT_TRUE(log.Append(1, batch));
+       }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path());
+    fs::create_directories(fs::path(file).parent_path());
+    c.make();
+    const std::string before = Listing(dir.path());
+    {
+      SqlitePrefStore reader(file, {.readOnly = true});
+      EXPECT_EQ(reader.usable(), c.readable) << reader.problem();
+      if (c.readable) {
+        EXPECT_EQ(reader.GetInt("LevelNo"), 3);
+      }
+      reader.SetInt("LevelNo", 4);
+      EXPECT_FALSE(reader.Commit(true));
+    }
+    EXPECT_EQ(Listing(dir.path()), before);
+  }
 }
 
 TEST_F(SqliteStoreTest, AFullDiskLosesNothingAndTheNextCommitHoldsTheLatestValues) {
@@ -344,22 +630,27 @@ TEST_F(SqliteStoreTest, FramesAKilledProcessCouldNotSaveAreReplayedAtOpen) {
   EXPECT_GE(store.GetInt("frame"), completed);
   EXPECT_GE(store.stats().recoveredFrames, 1u);
   EXPECT_EQ(store.IntegrityCheck(), "ok");
-  SqlitePrefStore reader(file, {.background = false});
+  SqlitePrefStore reader(file, {.readOnly = true});
   EXPECT_GE(reader.GetInt("frame"), completed) << "the replayed frames are in the table";
 }
 
 TEST_F(SqliteStoreTest, TheJournalStaysSmallWhileTheGameRuns) {
-  SqlitePrefStore store(file, {.checkpointInterval = std::chrono::milliseconds(20)});
-  constexpr int kFrames = 150;
-  for (int frame = 0; frame < kFrames; ++frame) {
-    for (int k = 0; k < 50; ++k) store.SetInt("key" + std::to_string(k), frame);
-    store.EndFrame();
-    // The rest of a frame, when the checkpoint thread gets its turn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(8));
+  // With the keeper, and committing directly (no redo log: a disk with too little room for it).
+  for (bool background : {true, false}) {
+    SCOPED_TRACE(background ? "with the keeper" : "committed directly");
+    fs::remove_all(fs::path(file).parent_path());
+    SqlitePrefStore store(file, {.checkpointInterval = std::chrono::milliseconds(20), .background = background});
+    constexpr int kFrames = 150;
+    for (int frame = 0; frame < kFrames; ++frame) {
+      for (int k = 0; k < 50; ++k) store.SetInt("key" + std::to_string(k), frame);
+      store.EndFrame();
+      // The rest of a frame, when the checkpoint thread gets its turn.
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    EXPECT_GT(store.stats().checkpoints, 0u);
+    // Without checkpoints every commit would stay in the journal: a page or more each.
+    EXPECT_LT(fs::file_size(file + "-wal"), kFrames * 4096u / 4);
   }
-  EXPECT_GT(store.stats().checkpoints, 0u);
-  // Without checkpoints every commit would stay in the journal: a page or more each.
-  EXPECT_LT(fs::file_size(file + "-wal"), kFrames * 4096u / 4);
 }
 
 }  // namespace
