@@ -16,7 +16,7 @@ using namespace paddock::app;
 
 namespace {
 // Bad content or a bad value on the command line ends the run with exit code 2 and the
-// loader's or the parser's message.
+// loader's or the parser's message; a save that cannot be used as it is, with exit code 1.
 template <class Run>
 int Guarded(Run run) {
   try {
@@ -27,6 +27,9 @@ int Guarded(Run run) {
   } catch (const UsageError& e) {
     std::fprintf(stderr, "paddock: %s\n", e.what());
     return 2;
+  } catch (const SaveError& e) {
+    std::fprintf(stderr, "paddock: %s\n", e.what());
+    return 1;
   }
 }
 }  // namespace

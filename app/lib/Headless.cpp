@@ -12,6 +12,7 @@ namespace paddock::app {
 int RunHeadless(const Options& options) {
   // Ordinary log lines would drown the report; errors still go to stderr.
   platform::Debug::Quiet(true);
+  if (!options.commitLog.empty()) RefuseToOverwriteASave(options.commitLog, "--commit-log", options);
   Session session(SessionConfigFrom(options));
   session.RunFor(options.seconds, kFrameTime);
   std::string report = options.report == "json" ? BuildReport(session, options.seconds) : std::string();
@@ -23,6 +24,10 @@ int RunHeadless(const Options& options) {
   else
     std::printf("headless: %.1f simulated s, seed %llu, coins %lld, player level %d\n", options.seconds,
                 static_cast<unsigned long long>(options.seed), coins, level);
+  if (!session.saveProblem().empty()) {
+    std::fprintf(stderr, "paddock: %s\n", session.saveProblem().c_str());
+    return 1;
+  }
   return 0;
 }
 

@@ -77,7 +77,9 @@ Usage:
 Policies (--autoplay, --policy): idle, greedy, casual.
 
 Common options:
-  --data-dir DIR    where the save lives (default $XDG_DATA_HOME/paddock, else ~/.local/share/paddock)
+  --data-dir DIR    where the save lives; the window's default is $XDG_DATA_HOME/paddock, else
+                    ~/.local/share/paddock; --headless and --screenshot keep a fresh game in
+                    memory unless DIR is named; prefs works on the window's save by default
   --content DIR     the content folder (default: the installed or source content/)
   --now "M/d/yyyy h:mm:ss tt"
                     start the clock at this local moment; it then advances with simulated time
@@ -183,6 +185,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--data-dir") {
       auto v = value(a);
       if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--data-dir needs a folder";
+        return std::nullopt;
+      }
       o.dataDir = *v;
     } else if (a == "--content") {
       auto v = value(a);

@@ -22,7 +22,7 @@ struct Options {
   double simHours = 0;
   std::string policy = "greedy";
   std::string outDir = "out";
-  std::string dataDir;                 // empty: the default data directory
+  std::string dataDir;                 // empty: the default data directory (window, prefs) or memory
   std::string contentDir;              // empty: the installed or source content
   std::string now;                     // "M/d/yyyy h:mm:ss tt", empty: the real clock
   std::string commitLog;               // headless: write each committed frame to this file (crash tests)
@@ -34,7 +34,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 
 std::string HelpText();
 
-// Where the save lives: --data-dir, else $XDG_DATA_HOME/paddock, else ~/.local/share/paddock.
+// Where the window's and the prefs tool's save lives: --data-dir, else $XDG_DATA_HOME/paddock,
+// else ~/.local/share/paddock.
 std::string ResolveDataDir(const Options& o);
 // Where the content lives: --content, else $PADDOCK_CONTENT, else next to the binary, else the source tree.
 std::string ResolveContentDir(const Options& o);

@@ -176,7 +176,8 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
   const std::string path = SqlitePrefStore::PathIn(dataDir);
   std::error_code ec;
   // Reading a save that does not exist must not create one.
-  if ((verb == "dump" || verb == "get") && !std::filesystem::exists(path, ec)) {
+  if ((verb == "dump" || verb == "get") && !std::filesystem::exists(path, ec) &&
+      !std::filesystem::is_symlink(path, ec)) {
     if (verb == "get") {
       err += "prefs get: no key \"" + cmd.words[1] + "\" (there is no save in " + dataDir + ")\n";
       return 1;
@@ -185,12 +186,18 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
   }
 
   LogToString capture(err);
-  // With the redo log, so frames a crashed run left behind are in what the tool sees and edits.
-  SqlitePrefStore store(path);
-  if (!store.durable()) {
-    err += "prefs: the save " + path + " cannot be used\n";
+  const bool reading = verb == "dump" || verb == "get";
+  // Reading opens the file read-only, beside a running game too, and changes nothing, not
+  // even a damaged file. Writing takes the save's lock, so never while a game plays it, and
+  // with the redo log, so frames a crashed run left behind are in what the tool edits.
+  SqlitePrefStore store(path, {.readOnly = reading});
+  if (!store.usable()) {
+    // The store has said why, through the log.
+    err += "prefs " + verb + ": nothing was " + (reading ? "read" : "changed") + "\n";
     return 1;
   }
+  if (store.gameRunning())
+    err += "prefs " + verb + ": a game is playing this save; what it did in its last moments may not show yet\n";
   if (verb == "dump") {
     store.ForEach([&](const std::string& key, const PrefValue& value) {
       out += Escaped(key) + "\t" + KindName(platform::KindOf(value)) + "\t" + Escaped(ValueText(value)) + "\n";
@@ -210,7 +217,7 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
     store.Set(cmd.words[1], newValue);
   else
     store.DeleteAll();
-  if (!store.Commit(true)) {
+  if (!store.Saved()) {
     err += "prefs " + verb + ": the save " + path + " could not be written\n";
     return 1;
   }

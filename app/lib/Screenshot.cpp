@@ -21,16 +21,16 @@ void PlayAndDraw(Session& session, GameView& view, double seconds) {
 
 int RunScreenshot(const Options& options) {
   platform::Debug::Quiet(true);
+  RefuseToOverwriteASave(options.screenshotFile, "--screenshot", options);
   std::string error;
   auto video = platform::sdl::Video::OpenOffscreen(kScreenshotWidth, kScreenshotHeight, error);
   if (!video) {
     std::fprintf(stderr, "paddock: cannot make an off-screen picture: %s\n", error.c_str());
     return 1;
   }
-  SessionConfig config = SessionConfigFrom(options);
   // A picture of a fresh game unless a save is named: the same seed and seconds must give
   // the same picture on every machine.
-  config.dataDir = options.dataDir;
+  SessionConfig config = SessionConfigFrom(options);
   config.screenWidth = kScreenshotWidth;
   config.screenHeight = kScreenshotHeight;
   Session session(config);
@@ -45,6 +45,10 @@ int RunScreenshot(const Options& options) {
     return 1;
   }
   session.Quit();
+  if (!session.saveProblem().empty()) {
+    std::fprintf(stderr, "paddock: %s\n", session.saveProblem().c_str());
+    return 1;
+  }
   std::printf("screenshot: %s (%dx%d, %.1f simulated s, seed %llu)\n", options.screenshotFile.c_str(), kScreenshotWidth,
               kScreenshotHeight, options.seconds, static_cast<unsigned long long>(options.seed));
   return 0;

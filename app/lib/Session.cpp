@@ -1,6 +1,9 @@
 #include "app/lib/Session.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "ads/AdmobManger.h"
 #include "app/lib/AutoPlayer.h"
@@ -48,8 +51,13 @@ Session::Session(const SessionConfig& config) : config_(config) {
     prefs_.reset();
   else if (config.dataDir.empty())
     prefs_ = std::make_unique<platform::MemoryPrefStore>();
-  else
-    prefs_ = std::make_unique<platform::SqlitePrefStore>(platform::SqlitePrefStore::PathIn(config.dataDir));
+  else {
+    auto save = std::make_unique<platform::SqlitePrefStore>(platform::SqlitePrefStore::PathIn(config.dataDir));
+    // Never a fresh game over a save that could not be opened: the player is told what to do.
+    if (!save->usable()) throw SaveError(save->problem());
+    save_ = save.get();
+    prefs_ = std::move(save);
+  }
   if (!config.commitLog.empty()) prefs_ = std::make_unique<CommitJournal>(std::move(prefs_), config.commitLog);
   previousPrefs_ = platform::CurrentPrefs();
   platform::SetCurrentPrefs(config.sharedPrefs ? config.sharedPrefs : prefs_.get());
@@ -84,13 +92,48 @@ void Session::Quit() {
   if (quit_) return;
   quit_ = true;
   world_->Quit();
+  prefs().Sync();
+  if (save_ && !save_->Saved())
+    saveProblem_ =
+        "the save " + save_->path() + " could not be written (" +
+        (save_->lastFailure().empty() ? std::string("the disk did not answer in time") : save_->lastFailure()) +
+        "): the changes of this run since its last successful write may be lost. Free some space or "
+        "check the disk before playing again.";
+}
+
+void RefuseToOverwriteASave(const std::string& target, const std::string& flag, const Options& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path aim = fs::weakly_canonical(target, ec);
+  for (const std::string& dir : {options.dataDir, ResolveDataDir(options)}) {
+    if (dir.empty()) continue;
+    const std::string save = platform::SqlitePrefStore::PathIn(dir);
+    for (const char* suffix : {"", "-wal", "-shm", "-redo"}) {
+      const fs::path file = save + suffix;
+      if ((!aim.empty() && aim == fs::weakly_canonical(file, ec)) || fs::equivalent(target, file, ec))
+        throw SaveError(flag + " " + target + " is a file of the save in " + dir +
+                        "; writing it would destroy the save: name another file");
+    }
+  }
+  // Any other save too: a game database, or a redo log, starts with its own mark.
+  char head[16] = {};
+  if (FILE* f = std::fopen(target.c_str(), "rb")) {
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if ((n == 16 && std::memcmp(head, "SQLite format 3", 16) == 0) || (n >= 4 && std::memcmp(head, "PDDK", 4) == 0))
+      throw SaveError(flag + " " + target +
+                      " is a database or a save's log; writing it could destroy a save: name "
+                      "another file");
+  }
 }
 
 SessionConfig SessionConfigFrom(const Options& options) {
   SessionConfig c;
   c.seed = options.seed;
   c.contentDir = ResolveContentDir(options);
-  c.dataDir = ResolveDataDir(options);
+  // The window plays the player's own save; every other mode keeps its game in memory unless
+  // a folder is named, so a test or a benchmark never spends the player's coins.
+  c.dataDir = options.mode == Mode::Window ? ResolveDataDir(options) : options.dataDir;
   c.now = options.now;
   c.autoplay = options.autoplay;
   c.commitLog = options.commitLog;

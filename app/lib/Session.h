@@ -14,6 +14,10 @@
 #include "platform/World.h"
 #include "scenes/Content.h"
 
+namespace platform {
+class SqlitePrefStore;
+}
+
 namespace paddock::app {
 
 class AutoPlayer;
@@ -23,6 +27,17 @@ class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The save cannot be used as it is, or a file the run would write is one of a save (exit
+// code 1); the message says what to do. Nothing of the save was changed.
+class SaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws SaveError when `target` (the file a flag names) is a file of the save in `dataDir`
+// or of the default one, or any game database or redo log: writing it would destroy a save.
+void RefuseToOverwriteASave(const std::string& target, const std::string& flag, const Options& options);
 
 struct SessionConfig {
   uint64_t seed = 1;
@@ -57,12 +72,16 @@ class Session {
   void RunFor(double seconds, float frameTime);
   // The quit notice, the teardown and the last durable commit.
   void Quit();
+  // After Quit: empty when every change of the run reached the disk, else what went wrong.
+  const std::string& saveProblem() const { return saveProblem_; }
 
  private:
   SessionConfig config_;
   scenes::GameContent content_;
   scenes::Settings settings_;
   std::unique_ptr<platform::PrefStore> prefs_;
+  platform::SqlitePrefStore* save_ = nullptr;  // the durable store inside prefs_, if any
+  std::string saveProblem_;
   platform::PrefStore* previousPrefs_ = nullptr;
   std::unique_ptr<platform::World> world_;
   AutoPlayer* autoPlayer_ = nullptr;

@@ -397,6 +397,8 @@ int RunWindow(const Options& options) {
     }
   }
   const std::string renderer = window->video().rendererName();
+  window->session().Quit();
+  const std::string saveProblem = window->session().saveProblem();
   window.reset();
   if (!work.empty()) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -417,6 +419,10 @@ int RunWindow(const Options& options) {
                  work.size(), seconds, n / seconds, renderer.c_str(), sum / n, stepTotal / n, drawTotal / n,
                  groundTotal / n, solidsTotal / n, interfaceTotal / n, presentTotal / n, p99(work), p99(steps),
                  p99(draws), late);
+  }
+  if (!saveProblem.empty()) {
+    std::fprintf(stderr, "paddock: %s\n", saveProblem.c_str());
+    return 1;
   }
   return 0;
 }

@@ -2,10 +2,14 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace platform::sdl {
 
@@ -227,12 +231,51 @@ Picture Video::ReadPixels(bool withBars) const {
   return p;
 }
 
-bool Video::SavePng(const std::string& path, std::string& error) const {
-  if (surface_) {
-    if (IMG_SavePNG(surface_, path.c_str()) == 0) return true;
+namespace {
+
+// Encoded in memory first, then written with every error checked: SDL_image's own file
+// writer does not report a failed write (a full disk) or close.
+bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error) {
+  std::vector<char> png(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4 + (1u << 20));
+  SDL_RWops* rw = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
+  if (!rw) {
+    error = SDL_GetError();
+    return false;
+  }
+  const bool encoded = IMG_SavePNG_RW(surface, rw, 0) == 0;
+  const Sint64 size = SDL_RWtell(rw);
+  SDL_RWclose(rw);
+  if (!encoded || size <= 0) {
     error = IMG_GetError();
     return false;
   }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < static_cast<size_t>(size)) {
+    const ssize_t n = ::write(fd, png.data() + done, static_cast<size_t>(size) - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? std::strerror(errno) : "nothing was written";
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Video::SavePng(const std::string& path, std::string& error) const {
+  if (surface_) return WritePng(surface_, path, error);
   return SavePicturePng(ReadPixels(), path, error);
 }
 
@@ -243,13 +286,9 @@ bool SavePicturePng(const Picture& picture, const std::string& path, std::string
     error = SDL_GetError();
     return false;
   }
-  int rc = IMG_SavePNG(s, path.c_str());
+  const bool ok = WritePng(s, path, error);
   SDL_FreeSurface(s);
-  if (rc != 0) {
-    error = IMG_GetError();
-    return false;
-  }
-  return true;
+  return ok;
 }
 
 }  // namespace platform::sdl
