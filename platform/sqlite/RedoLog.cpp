@@ -220,7 +220,8 @@ void RedoLog::Truncate() {
   if (base_) munmap(base_, capacity_);
   base_ = nullptr;
   capacity_ = writePos_ = 0;
-  if (fd_ >= 0) [[maybe_unused]] const int rc = ftruncate(fd_, 0);
+  if (fd_ >= 0) [[maybe_unused]]
+    const int rc = ftruncate(fd_, 0);
 }
 
 uint32_t RedoLog::NewEpoch() {

@@ -163,8 +163,9 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
   for (const char* suffix : {"", "-wal", "-shm", kRedoSuffix}) {
     const std::string file = path_ + suffix;
     if (const std::string kind = OddKind(file); !kind.empty()) {
-      Refuse(file + " is " + kind + ", not a file of the game's own; the game never opens one: move it away and "
-                                    "start again");
+      Refuse(file + " is " + kind +
+             ", not a file of the game's own; the game never opens one: move it away and "
+             "start again");
       return;
     }
   }
@@ -234,8 +235,7 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
       StartKeeper();
     } else {
       // Still saved, only with each frame's transaction on the calling thread; the lock stays.
-      Debug::LogError("the redo log of the save cannot be used (" + redoProblem +
-                      "); changes are committed directly");
+      Debug::LogError("the redo log of the save cannot be used (" + redoProblem + "); changes are committed directly");
     }
   }
   // 0 bytes is no database and no damage worth keeping: nothing of a game is in it (a run
@@ -295,9 +295,9 @@ bool SqlitePrefStore::PrepareFolder() {
 }
 
 SqlitePrefStore::OpenResult SqlitePrefStore::OpenFile(std::string& problem, int& code) {
-  code = sqlite3_open_v2(path_.c_str(), &db_,
-                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
-                         nullptr);
+  code =
+      sqlite3_open_v2(path_.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](int rc) {
     code = rc;
     const std::string what = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -419,8 +419,8 @@ void SqlitePrefStore::OpenToRead() {
   // Without a WAL the file is all there is, and SQLite need not make its index beside it.
   const bool wal = lstat((path_ + "-wal").c_str(), &st) == 0;
   const std::string uri = "file:" + UriPath(path_) + (wal ? "?mode=ro" : "?mode=ro&immutable=1");
-  int rc = sqlite3_open_v2(uri.c_str(), &db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(
+      uri.c_str(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
   auto fail = [&](const std::string& what) { Refuse("the save " + path_ + " cannot be read (" + what + ")"); };
   if (rc != SQLITE_OK) return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
   sqlite3_extended_result_codes(db_, 1);

@@ -57,10 +57,10 @@ class SqlitePrefStore final : public PrefStore {
   static constexpr const char* kFileName = "prefs.db";
 
   enum class OpenState {
-    Opened,       // an existing save
-    Created,      // no save yet: a fresh one
-    Recovered,    // the save was unreadable: moved aside, a fresh one started
-    Refused,      // the save cannot be used as it is; nothing was changed (problem() says why)
+    Opened,     // an existing save
+    Created,    // no save yet: a fresh one
+    Recovered,  // the save was unreadable: moved aside, a fresh one started
+    Refused,    // the save cannot be used as it is; nothing was changed (problem() says why)
   };
 
   // Opens (or creates) the save at `path`, creating its folder, takes the one-game lock,

@@ -125,7 +125,10 @@ TEST_F(FaultInjectionTest, AnOpeningErrorThatIsNotTheFilesLeavesTheSaveInPlace) 
     bool marked;  // a save the game has marked as its own (an older one is marked at open)
     const char* says;
   } cases[] = {
-      {"every read fails", {.op = FaultVfs::Op::Read, .file = FaultVfs::File::Database}, true, "disk reported an error"},
+      {"every read fails",
+       {.op = FaultVfs::Op::Read, .file = FaultVfs::File::Database},
+       true,
+       "disk reported an error"},
       {"the journal may not be made",
        {.op = FaultVfs::Op::Open, .file = FaultVfs::File::Journal, .error = FaultVfs::Error::Denied},
        true,

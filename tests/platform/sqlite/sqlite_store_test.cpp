@@ -278,8 +278,7 @@ const Unusable kUnusable[] = {
      },
      "link to nothing"},
     {"the folder's name is too long",
-     [](const std::string& root) { return SqlitePrefStore::PathIn(root + "/" + std::string(300, 'n')); },
-     "too long"},
+     [](const std::string& root) { return SqlitePrefStore::PathIn(root + "/" + std::string(300, 'n')); }, "too long"},
     {"the save is a link to a save elsewhere",
      [](const std::string& root) {
        { SqlitePrefStore elsewhere(root + "/elsewhere/prefs.db"); }
@@ -489,18 +488,22 @@ TEST_F(SqliteStoreTest, AReaderCreatesRenamesAndWritesNothing) {
   } cases[] = {
       {"no save", [] {}, false},
       {"a damaged save", [&] { std::ofstream(file, std::ios::binary) << std::string(5000, 'x'); }, false},
-      {"a save", [&] {
+      {"a save",
+       [&] {
          SqlitePrefStore store(file);
          store.SetInt("LevelNo", 3);
-       }, true},
-      {"a save of a run that died with frames in its log", [&] {
+       },
+       true},
+      {"a save of a run that died with frames in its log",
+       [&] {
          { SqlitePrefStore store(file); }
          RedoLog log;
          std::string problem, batch;
          ASSERT_TRUE(log.Open(file + "-redo", RedoLog::kDefaultCapacity, problem));
          PrefBatch::AppendSet(batch, "LevelNo", int32_t{3});
          ASSERT_TRUE(log.Append(1, batch));
-       }, true},
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
