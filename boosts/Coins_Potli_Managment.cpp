@@ -1,6 +1,7 @@
 #include "boosts/Coins_Potli_Managment.h"
 
 #include "core/GameManager.h"
+#include "tracks/MapManagment.h"
 #include "ui/UiManager.h"
 
 namespace paddock {
@@ -21,6 +22,15 @@ void Coins_Potli_Managment::OnCollisionEnter(Collision&) {
     gm->EarningCoinsShow(transform().position() + Vector3::up() * kLabelRise, amount);
   }
   world().Destroy(gameObject());
+}
+
+bool Coins_Potli_Managment::DropWaitingBag(MapManagment& track) {
+  for (GameObject* child : track.gameObject()->children()) {
+    if (child->activeSelf() || child->destroyed() || !child->GetComponent<Coins_Potli_Managment>()) continue;
+    child->SetActive(true);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace paddock

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "boosts/Coins_Potli_Managment.h"
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
 #include "core/TargetTime.h"
@@ -44,7 +45,11 @@ void Wecomeback_pnl::OnDisable() {
   GameManager::TotalCoins() += static_cast<int64_t>(Coins);
   // Nothing to sparkle for while the scene is being taken down.
   if (world().quitting()) return;
-  if (GameManager::inst && GameManager::inst->Coins_PS) GameManager::inst->Coins_PS->Play();
+  GameManager* gm = GameManager::inst;
+  if (!gm) return;
+  if (gm->Coins_PS) gm->Coins_PS->Play();
+  // An hour or more away also earns the coin bag waiting on the track in view.
+  if (gm->CurrantMap) Coins_Potli_Managment::DropWaitingBag(*gm->CurrantMap);
 }
 
 }  // namespace paddock

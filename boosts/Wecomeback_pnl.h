@@ -30,7 +30,8 @@ class Wecomeback_pnl : public Component {
 
   // Computed once, before the panel's first shown frame.
   void Start() override;
-  // However the panel hides (closed, or by the double-reward grant), it pays what it showed.
+  // However the panel hides (closed, or by the double-reward grant), it pays what it showed,
+  // and the coin bag waiting on the track in view falls.
   void OnDisable() override;
 
   // The reward for `hours` away: every unlocked track's horses × earning × hours × 3, the

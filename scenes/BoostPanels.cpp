@@ -160,6 +160,8 @@ void BuildCoinBags(BuildContext& ctx) {
     const std::vector<CoinBagDef>& bags = ctx.content.tracks[ti].coinBags;
     for (size_t i = 0; i < bags.size(); ++i) {
       GameObject* bag = ctx.world.CreateObject("CoinsBag" + std::to_string(i), track);
+      // Waits hidden until the player earns its fall.
+      bag->SetActive(false);
       bag->transform.SetLocalPosition(bags[i].position);
       auto* body = bag->AddComponent<Rigidbody>();
       body->useGravity = true;

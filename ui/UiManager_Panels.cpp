@@ -1,6 +1,7 @@
 // The player level-up, track buying and selection, and the outside links of the main screen.
 #include <string>
 
+#include "boosts/Coins_Potli_Managment.h"
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
 #include "platform/Device.h"
@@ -106,6 +107,8 @@ void UiManager::MapUnlock_btn_press(int32_t no) {
   if (ApiManager::inst) ApiManager::inst->UnlockMap(no + 1);
   UpdateValue_Map_btn();
   SelectedMap(no);
+  // A new track comes with the coin bag waiting on it.
+  Coins_Potli_Managment::DropWaitingBag(*gm.AllMapList[static_cast<size_t>(no)]);
 }
 
 void UiManager::SelectedMap(int32_t no) {

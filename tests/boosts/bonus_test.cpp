@@ -3,7 +3,9 @@
 
 #include "boosts/Bonus_Coin.h"
 #include "boosts/Coins_Potli_Managment.h"
+#include "core/TargetTime.h"
 #include "platform/Animator.h"
+#include "platform/DateTime.h"
 #include "platform/UI.h"
 #include "support/GameFixture.h"
 #include "tracks/PrefabsManager.h"
@@ -178,16 +180,23 @@ class CoinBagTest : public BonusTest {
     IntPref(std::string("Track1") + keys::track::kHoresEarnCoin) = 0;
     GameManager::LevelNo() = 5;
   }
-  GameObject* Bag(int i) {
-    Transform* t = track(0).transform().Find("CoinsBag" + std::to_string(i));
-    return t ? t->gameObject : nullptr;
+  GameObject* Bag(int i, int t = 0) {
+    Transform* tr = track(t).transform().Find("CoinsBag" + std::to_string(i));
+    return tr ? tr->gameObject : nullptr;
+  }
+  // Starts the game and lets the bag waiting on the first track fall.
+  void StartAndDrop() {
+    StartGame();
+    ASSERT_NE(Bag(0), nullptr);
+    EXPECT_FALSE(Bag(0)->activeSelf()) << "a bag waits until it is earned";
+    ASSERT_TRUE(Coins_Potli_Managment::DropWaitingBag(track(0)));
+    EXPECT_FALSE(Coins_Potli_Managment::DropWaitingBag(track(0))) << "one bag per track";
   }
 };
 
 TEST_F(CoinBagTest, APlainBagPaysTheBonusOnItsFirstContactAndIsGone) {
   content.tracks[0].coinBags = {{.position = {0, 12, 0}}};
-  StartGame();
-  ASSERT_NE(Bag(0), nullptr);
+  StartAndDrop();
   const int64_t start = GameManager::TotalCoins();
   Run(0.5);
   EXPECT_EQ(GameManager::TotalCoins(), start) << "still falling";
@@ -200,7 +209,7 @@ TEST_F(CoinBagTest, APlainBagPaysTheBonusOnItsFirstContactAndIsGone) {
 
 TEST_F(CoinBagTest, AWhiteEagleBagBeforeAnyInvestmentCoinShowsThePanelAsTheSceneSetsIt) {
   content.tracks[0].coinBags = {{.position = {0, 12, 0}, .IsWhiteEgaleCoinsBag = true}};
-  StartGame();
+  StartAndDrop();
   const std::string label = ui().Investment_txt->text;
   const int64_t start = GameManager::TotalCoins();
   Run(3);
@@ -213,9 +222,8 @@ TEST_F(CoinBagTest, AWhiteEagleBagBeforeAnyInvestmentCoinShowsThePanelAsTheScene
 
 TEST_F(CoinBagTest, ABagThatFallsOffTheWorldPaysNothingAndDisappears) {
   content.tracks[0].coinBags = {{.position = {100, 12, 0}}};
-  StartGame();
+  StartAndDrop();
   const int64_t start = GameManager::TotalCoins();
-  ASSERT_NE(Bag(0), nullptr);
   float lastY = 0;
   for (int f = 0; f < 60 * 10 && Bag(0); ++f) {
     lastY = Bag(0)->transform.position().y;
@@ -228,14 +236,74 @@ TEST_F(CoinBagTest, ABagThatFallsOffTheWorldPaysNothingAndDisappears) {
   EXPECT_FALSE(ui().Investment_pnl->activeSelf());
 }
 
-TEST_F(CoinBagTest, TheShippedContentPlacesBagsThatLandOnTheFirstTrack) {
-  content = scenes::LoadGameContent(PADDOCK_SOURCE_DIR "/content");
-  ASSERT_FALSE(content.tracks[0].coinBags.empty());
-  IntPref(content.tracks[0].MapName + keys::track::kHoresEarnCoin) = 0;
+// The shipped content on one save, the horses paying nothing: whatever the coin total gains
+// is a reward.
+class ShippedBagTest : public CoinBagTest {
+ protected:
+  ScopedCulture culture{"en-US"};
+  ScopedClock clock{DateTime::FromParts(2024, 3, 10, 14, 0, 0).value()};
+
+  void SetUp() override {
+    content = scenes::LoadGameContent(PADDOCK_SOURCE_DIR "/content");
+    for (const auto& t : content.tracks) {
+      IntPref(t.MapName + keys::track::kHoresEarnCoin) = 0;
+      ASSERT_FALSE(t.coinBags.empty());
+    }
+    GameManager::LevelNo() = 20;  // every bonus pays 200000
+  }
+  // The quit stamp, `hours` before now.
+  void Away(int hours) { TargetTime::SetTime(keys::kOffLineGameEarnig, -hours, 0, 0); }
+  void CloseWelcomeBack() {
+    ASSERT_TRUE(ui().WelComeBack_pnl->activeSelf());
+    ui().WelComeBack_pnl->SetActive(false);
+  }
+};
+
+TEST_F(ShippedBagTest, StartsInARowPayNothingBeyondWhatTheHorsesEarn) {
   StartGame();
-  Run(5);
-  for (size_t i = 0; i < content.tracks[0].coinBags.size(); ++i) EXPECT_EQ(Bag(static_cast<int>(i)), nullptr) << i;
-  EXPECT_GE(GameManager::TotalCoins(), 8 + 5000) << "the plain bag paid";
+  FlagPref(content.tracks[1].MapName + keys::track::kThisIslocked, true) = false;  // two tracks owned
+  GameManager::TotalCoins() = 1000;
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start + 1));
+    Restart(static_cast<uint64_t>(start + 2));
+    EXPECT_FALSE(ui().WelComeBack_pnl->activeSelf());
+    Run(3);
+    EXPECT_EQ(GameManager::TotalCoins(), 1000);
+  }
+}
+
+TEST_F(ShippedBagTest, AnHourAwayDropsOneBagOnTheTrackInViewWhenTheWelcomeBackCloses) {
+  StartGame();
+  FlagPref(content.tracks[1].MapName + keys::track::kThisIslocked, true) = false;
+  GameManager::TotalCoins() = 1000;
+  world->Quit();  // writes the quit stamp, which is then moved an hour back
+  world.reset();
+  Away(1);
+  StartGame(2);
+  Run(3);
+  EXPECT_EQ(GameManager::TotalCoins(), 1000) << "nothing falls while the panel is up";
+  CloseWelcomeBack();
+  EXPECT_TRUE(Bag(0)->activeSelf());
+  EXPECT_FALSE(Bag(0, 1)->activeSelf()) << "only the track in view";
+  Run(4);
+  EXPECT_EQ(GameManager::TotalCoins(), 1000 + 200000) << "one bag, once";
+  EXPECT_EQ(Bag(0), nullptr);
+}
+
+TEST_F(ShippedBagTest, BuyingATrackDropsItsBagOnce) {
+  StartGame();
+  ASSERT_GE(GameManager::LevelNo(), content.tracks[1].UnlockAfterLevel);
+  const int32_t bonus = gm().Bonus();
+  const int64_t price = content.tracks[1].UnlockPrice_;
+  GameManager::TotalCoins() = price;
+  ui().MapUnlock_btn_press(1);
+  ASSERT_FALSE(track(1).mapData.ThisIslocked());
+  Run(4);
+  EXPECT_EQ(GameManager::TotalCoins(), bonus);
+  EXPECT_EQ(Bag(0, 1), nullptr);
+  ui().MapUnlock_btn_press(1);  // a second press only selects it
+  Run(4);
+  EXPECT_EQ(GameManager::TotalCoins(), bonus);
 }
 
 }  // namespace
