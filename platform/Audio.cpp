@@ -15,6 +15,22 @@ AudioClip AudioClip::FromSamples(std::string name, std::vector<float> samples) {
   return c;
 }
 
+AudioClip AudioClip::Deferred(std::string name, size_t sampleCount, std::function<std::vector<float>()> make) {
+  AudioClip c;
+  c.name = std::move(name);
+  c.duration = static_cast<float>(sampleCount) / kSampleRate;
+  c.makeSamples = std::move(make);
+  return c;
+}
+
+const std::vector<float>& AudioClip::Samples() {
+  if (makeSamples) {
+    samples = makeSamples();
+    makeSamples = nullptr;
+  }
+  return samples;
+}
+
 AudioClip AudioClip::Tone(std::string name, float frequencyHz, float seconds, float amplitude) {
   size_t n = seconds > 0 ? static_cast<size_t>(seconds * kSampleRate) : 0;
   std::vector<float> s(n);

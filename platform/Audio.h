@@ -7,6 +7,7 @@
 // the clip's samples.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -23,11 +24,19 @@ struct AudioClip {
   std::string name;
   float duration = 0;          // seconds
   std::vector<float> samples;  // mono, kSampleRate per second, -1..1; may be empty
+  // Makes `samples` on first use through Samples(); empty once they are made.
+  std::function<std::vector<float>()> makeSamples;
 
   // A clip of these samples; its duration follows from their count.
   static AudioClip FromSamples(std::string name, std::vector<float> samples);
   // A plain tone with a short fade in and out, for sounds made at start-up.
   static AudioClip Tone(std::string name, float frequencyHz, float seconds, float amplitude = 0.3f);
+  // A clip of `sampleCount` samples that `make` gives only when a mixer that plays samples
+  // first asks for them: the null mixer needs the duration alone, so a headless run or the
+  // simulator never spends the time making a tune nobody hears.
+  static AudioClip Deferred(std::string name, size_t sampleCount, std::function<std::vector<float>()> make);
+  // The samples, made now if they were deferred.
+  const std::vector<float>& Samples();
 };
 
 class AudioSource : public Component {

@@ -34,15 +34,19 @@ void Pluck(std::vector<float>& out, size_t start, float seconds, float hz, float
   }
 }
 
-}  // namespace
+// Four bars of melody over a walking bass in G major at 120 beats a minute: 8 seconds that
+// loop seamlessly, since every note ends inside the clip.
+constexpr float kBeat = 0.5f;
+constexpr int kBeats = 16;
+constexpr int kRounds = 1;
+constexpr size_t kTuneSamples = static_cast<size_t>(kBeat * kBeats * kRounds * kRate);
 
-AudioClip GameSounds::MakeBackgroundTune() {
-  // Four bars of melody over a walking bass in G major at 120 beats a minute: 8 seconds
-  // that loop seamlessly, since every note ends inside the clip.
-  constexpr float kBeat = 0.5f;
-  constexpr int kBeats = 16;
-  constexpr int kRounds = 1;
-  std::vector<float> s(static_cast<size_t>(kBeat * kBeats * kRounds * kRate), 0.0f);
+// A whinny of this length.
+constexpr float kNeighSeconds = 1.4f;
+constexpr size_t kNeighSamples = static_cast<size_t>(kNeighSeconds * kRate);
+
+std::vector<float> TuneSamples() {
+  std::vector<float> s(kTuneSamples, 0.0f);
   // Semitones from A4; -99 is a rest. Eighth notes.
   const int melody[] = {-2, 2, 5, 2, 7, 5, 2,  -99, 0, 3, 7, 3, 9,  7, 3,  -99,
                         -2, 2, 5, 2, 7, 9, 10, 9,   7, 5, 2, 0, -2, 2, -2, -99};
@@ -57,13 +61,13 @@ AudioClip GameSounds::MakeBackgroundTune() {
       Pluck(s, base + static_cast<size_t>(i * kBeat * kRate), kBeat * 0.95f, NoteHz(bass[i]), 0.2f);
   }
   for (float& v : s) v = std::clamp(v, -1.0f, 1.0f);
-  return AudioClip::FromSamples("bg", std::move(s));
+  return s;
 }
 
-AudioClip GameSounds::MakeHorseNeigh() {
-  // A whinny: a high cry that falls and trembles, with breath noise under it.
-  constexpr float kSeconds = 1.4f;
-  const size_t n = static_cast<size_t>(kSeconds * kRate);
+std::vector<float> NeighSamples() {
+  // A high cry that falls and trembles, with breath noise under it.
+  constexpr float kSeconds = kNeighSeconds;
+  const size_t n = kNeighSamples;
   std::vector<float> s(n);
   uint32_t noise = 0x9e3779b9u;
   float phase = 0;
@@ -83,16 +87,22 @@ AudioClip GameSounds::MakeHorseNeigh() {
     env *= 0.75f + 0.25f * std::sin(kTwoPi * trembleRate * 0.5f * t);
     s[i] = std::clamp(0.3f * env * voice + 0.05f * env * breath, -1.0f, 1.0f);
   }
-  return AudioClip::FromSamples("Horse_Neighing", std::move(s));
+  return s;
 }
 
+}  // namespace
+
+AudioClip GameSounds::MakeBackgroundTune() { return AudioClip::FromSamples("bg", TuneSamples()); }
+
+AudioClip GameSounds::MakeHorseNeigh() { return AudioClip::FromSamples("Horse_Neighing", NeighSamples()); }
+
 AudioClip* GameSounds::BackgroundTune() {
-  static AudioClip clip = MakeBackgroundTune();
+  static AudioClip clip = AudioClip::Deferred("bg", kTuneSamples, TuneSamples);
   return &clip;
 }
 
 AudioClip* GameSounds::HorseNeigh() {
-  static AudioClip clip = MakeHorseNeigh();
+  static AudioClip clip = AudioClip::Deferred("Horse_Neighing", kNeighSamples, NeighSamples);
   return &clip;
 }
 

@@ -1,5 +1,6 @@
-// The game's two sounds, made from nothing at start-up so that no binary asset ships: a
-// looped country tune for the background and a horse's whinny for a tap on a track.
+// The game's two sounds, made from nothing so that no binary asset ships: a looped country
+// tune for the background and a horse's whinny for a tap on a track. The clips the game
+// plays make their samples when a mixer that plays them first needs them.
 #pragma once
 
 #include "platform/Audio.h"
@@ -9,6 +10,7 @@ namespace paddock {
 class GameSounds {
  public:
   // Built once, on first use, and kept for the whole run: audio sources hold plain pointers.
+  // Their duration is known at once; their samples are made on a mixer's first play.
   static platform::AudioClip* BackgroundTune();
   static platform::AudioClip* HorseNeigh();
 

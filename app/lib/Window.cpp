@@ -349,6 +349,8 @@ bool GameWindow::Frame(float dt) {
 }
 
 int RunWindow(const Options& options) {
+  const auto opening = std::chrono::steady_clock::now();
+  double firstFrameMs = -1;  // from opening the window to the first frame on the screen
   std::string error;
   std::unique_ptr<GameWindow> window = GameWindow::Open(options, error);
   if (!window) {
@@ -372,6 +374,7 @@ int RunWindow(const Options& options) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
+    if (firstFrameMs < 0) firstFrameMs = MsSince(opening);
     const GameWindow::FrameTimes& t = window->times;
     work.push_back(t.stepMs + t.drawMs + t.presentMs);
     steps.push_back(t.stepMs);
@@ -415,10 +418,10 @@ int RunWindow(const Options& options) {
     std::fprintf(stderr,
                  "window: %zu frames in %.1f s (%.1f fps), %s renderer; frame work %.2f ms mean (game %.2f, drawing "
                  "%.2f [ground %.2f, solids %.2f, interface %.2f], presenting %.2f); 99th percentile: work %.2f, game "
-                 "%.2f, drawing %.2f ms; %d frames over 16.7 ms\n",
+                 "%.2f, drawing %.2f ms; %d frames over 16.7 ms; first frame %.0f ms after opening\n",
                  work.size(), seconds, n / seconds, renderer.c_str(), sum / n, stepTotal / n, drawTotal / n,
                  groundTotal / n, solidsTotal / n, interfaceTotal / n, presentTotal / n, p99(work), p99(steps),
-                 p99(draws), late);
+                 p99(draws), late, firstFrameMs);
   }
   if (!saveProblem.empty()) {
     std::fprintf(stderr, "paddock: %s\n", saveProblem.c_str());

@@ -26,7 +26,13 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::Open(std::string& error) {
   }
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
     error = Mix_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Shutting SDL's audio down joins its device-watching thread, which sleeps a tenth of a
+    // second at a time: on a machine without sound that wait came before the first frame.
+    // The first failed attempt keeps the subsystem up for the rest of the process (a later
+    // attempt then finds it ready); only further references are given back.
+    static bool keptUp = false;
+    if (keptUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    keptUp = true;
     return nullptr;
   }
   std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend());
@@ -48,17 +54,18 @@ SdlAudioBackend::~SdlAudioBackend() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlAudioBackend::ChunkFor(const AudioClip& clip) {
+Mix_Chunk* SdlAudioBackend::ChunkFor(AudioClip& clip) {
+  const std::vector<float>& samples = clip.Samples();
   auto it = chunks_.find(&clip);
-  if (it != chunks_.end() && it->second.sampleCount == clip.samples.size()) return it->second.chunk;
+  if (it != chunks_.end() && it->second.sampleCount == samples.size()) return it->second.chunk;
   if (it != chunks_.end()) {
     Mix_FreeChunk(it->second.chunk);
     chunks_.erase(it);
   }
-  if (clip.samples.empty() || frequency_ <= 0) return nullptr;
+  if (samples.empty() || frequency_ <= 0) return nullptr;
   // Resample the mono clip to the device rate, linearly, and copy it to every channel.
   const double ratio = static_cast<double>(AudioClip::kSampleRate) / frequency_;
-  const size_t frames = static_cast<size_t>(clip.samples.size() / ratio);
+  const size_t frames = static_cast<size_t>(samples.size() / ratio);
   const size_t bytes = frames * channels_ * sizeof(Sint16);
   auto* buf = static_cast<Sint16*>(SDL_malloc(bytes));
   if (!buf) return nullptr;
@@ -66,8 +73,8 @@ Mix_Chunk* SdlAudioBackend::ChunkFor(const AudioClip& clip) {
     double pos = i * ratio;
     size_t j = static_cast<size_t>(pos);
     double t = pos - j;
-    float a = clip.samples[std::min(j, clip.samples.size() - 1)];
-    float b = clip.samples[std::min(j + 1, clip.samples.size() - 1)];
+    float a = samples[std::min(j, samples.size() - 1)];
+    float b = samples[std::min(j + 1, samples.size() - 1)];
     float v = std::clamp(static_cast<float>(a + (b - a) * t), -1.0f, 1.0f);
     Sint16 s = static_cast<Sint16>(std::lround(v * 32767.0f));
     for (int c = 0; c < channels_; ++c) buf[i * channels_ + c] = s;
@@ -79,7 +86,7 @@ Mix_Chunk* SdlAudioBackend::ChunkFor(const AudioClip& clip) {
   }
   // QuickLoad leaves the buffer to us; let Mix_FreeChunk free it with the chunk.
   chunk->allocated = 1;
-  chunks_[&clip] = {chunk, clip.samples.size()};
+  chunks_[&clip] = {chunk, samples.size()};
   return chunk;
 }
 

@@ -31,7 +31,7 @@ class SdlAudioBackend final : public AudioBackend {
 
  private:
   SdlAudioBackend() = default;
-  Mix_Chunk* ChunkFor(const AudioClip& clip);
+  Mix_Chunk* ChunkFor(AudioClip& clip);
 
   struct Voice {
     float time = 0;

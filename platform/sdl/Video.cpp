@@ -8,17 +8,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace platform::sdl {
 
 namespace {
 
+// Whether OpenGL here can only run on the processor: Mesa told to (LIBGL_ALWAYS_SOFTWARE),
+// or no graphics device it could drive (no DRM node, no NVIDIA device), as on a virtual
+// display. Finding that out by making a GL renderer costs some 50 ms of llvmpipe start-up,
+// thrown away again below.
+bool OpenGlCanOnlyBeSoftware() {
+#ifdef __linux__
+  if (const char* s = std::getenv("LIBGL_ALWAYS_SOFTWARE"); s && *s && std::strcmp(s, "0") != 0) return true;
+  std::error_code ec;
+  if (std::filesystem::exists("/dev/nvidiactl", ec)) return false;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("card") || name.starts_with("renderD")) return false;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool WantsSoftware(const WindowOptions& options) {
   if (options.software) return true;
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  return driver && std::strcmp(driver, "software") == 0;
+  if (driver && *driver) return std::strcmp(driver, "software") == 0;
+  return OpenGlCanOnlyBeSoftware();
 }
 
 bool IsSoftwareOpenGl(SDL_Renderer* renderer) {

@@ -82,6 +82,29 @@ class AudioTest : public ::testing::Test {
   NullAudioBackend* mixer = nullptr;
 };
 
+// A deferred clip keeps time in the null mixer without its samples ever being made; a mixer
+// that asks for them gets them once, and the clip's length agrees with them.
+TEST_F(AudioTest, ADeferredClipPlaysByItsLengthAndMakesItsSamplesOnceWhenAsked) {
+  int made = 0;
+  AudioClip deferred = AudioClip::Deferred("Horse_Neighing", 11025, [&made] {
+    ++made;
+    return std::vector<float>(11025, 0.25f);
+  });
+  EXPECT_NEAR(deferred.duration, 0.25f, 1e-6f);
+  EXPECT_TRUE(deferred.samples.empty());
+  source->clip = &deferred;
+  source->Play();
+  RunFor(world, 0.2f);
+  EXPECT_TRUE(source->isPlaying());
+  RunFor(world, 0.1f);
+  EXPECT_FALSE(source->isPlaying());
+  EXPECT_EQ(made, 0) << "the null mixer needs no samples";
+  EXPECT_EQ(deferred.Samples().size(), 11025u);
+  EXPECT_EQ(deferred.Samples().size(), 11025u);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(deferred.samples.front(), 0.25f);
+}
+
 TEST_F(AudioTest, PlayStartsFromTheBeginningAndRestartsAPlayingSource) {
   EXPECT_NEAR(clip.duration, 0.5f, 1e-4f);
   EXPECT_EQ(clip.samples.size(), 22050u);
