@@ -75,6 +75,7 @@ Usage:
   paddock --help                            this text
 
 Policies (--autoplay, --policy): idle, greedy, casual.
+Lengths: --seconds N from 0 to 31536000, --hours H above 0 up to 8760 (a year each).
 
 Common options:
   --data-dir DIR    where the save lives; the window's default is $XDG_DATA_HOME/paddock, else
@@ -119,8 +120,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--seconds") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (!ParseDouble(*v, o.seconds) || o.seconds < 0) {
-        error = "--seconds needs a number of seconds >= 0, not \"" + *v + "\"";
+      // The negated test also refuses "nan", which strtod reads.
+      if (!ParseDouble(*v, o.seconds) || !(o.seconds >= 0 && o.seconds <= kMaxSeconds)) {
+        error = "--seconds needs a number of seconds from 0 to " + std::to_string(static_cast<long>(kMaxSeconds)) +
+                " (a year), not \"" + *v + "\"";
         return std::nullopt;
       }
       o.secondsGiven = true;
@@ -174,8 +177,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--hours") {
       auto v = value(a);
       if (!v) return std::nullopt;
-      if (!ParseDouble(*v, o.simHours) || o.simHours <= 0) {
-        error = "--hours needs a number of hours > 0, not \"" + *v + "\"";
+      if (!ParseDouble(*v, o.simHours) || !(o.simHours > 0 && o.simHours <= kMaxHours)) {
+        error = "--hours needs a number of hours above 0 and at most " + std::to_string(static_cast<long>(kMaxHours)) +
+                " (a year), not \"" + *v + "\"";
         return std::nullopt;
       }
     } else if (a == "--out") {

@@ -10,6 +10,12 @@ namespace paddock::app {
 
 enum class Mode { Window, Headless, Screenshot, Sim, Prefs, Help };
 
+// The longest run the command line takes: a year of simulated time, twelve times the
+// thirty-day soak. A headless year takes hours of wall time already; a longer number is a
+// slip of the keyboard, and one past 2^63 frames or infinite would run nothing or forever.
+inline constexpr double kMaxSeconds = 365.0 * 24 * 3600;
+inline constexpr double kMaxHours = 365.0 * 24;
+
 struct Options {
   Mode mode = Mode::Window;
   double seconds = 0;  // headless and screenshot: simulated seconds

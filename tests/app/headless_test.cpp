@@ -76,6 +76,8 @@ TEST_F(HeadlessRun, ARestartBringsBackEveryHorse) {
 TEST(HeadlessArgs, BadArgumentsAndContentExitWithTwo) {
   EXPECT_EQ(Paddock("--headless").exitCode, 2) << "--seconds is required";
   EXPECT_EQ(Paddock("--headless --seconds ten").exitCode, 2);
+  EXPECT_EQ(Paddock("--headless --seconds nan").exitCode, 2) << "once ran no frame and exited 0";
+  EXPECT_EQ(Paddock("sim --hours inf --out /tmp/paddock-never").exitCode, 2) << "once ran until killed";
   EXPECT_EQ(Paddock("--headless --seconds 1 --content /nonexistent").exitCode, 2);
   EXPECT_EQ(Paddock("--headless --seconds 1 --now yesterday --data-dir /tmp/paddock-never").exitCode, 2);
   EXPECT_EQ(Paddock("--help").exitCode, 0);
