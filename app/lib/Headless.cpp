@@ -1,6 +1,7 @@
 #include "app/lib/Headless.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/lib/Report.h"
 #include "app/lib/Session.h"
@@ -15,15 +16,16 @@ int RunHeadless(const Options& options) {
   if (!options.commitLog.empty()) RefuseToOverwriteASave(options.commitLog, "--commit-log", options);
   Session session(SessionConfigFrom(options));
   session.RunFor(options.seconds, kFrameTime);
-  std::string report = options.report == "json" ? BuildReport(session, options.seconds) : std::string();
-  const long long coins = GameManager::TotalCoins();
-  const int level = GameManager::LevelNo();
+  std::optional<RunReport> report;
+  if (options.report == "json") report.emplace(options.seconds);
   session.Quit();
-  if (!report.empty())
-    std::printf("%s\n", report.c_str());
+  // Both read the save after the quit, whose hooks still pay: what is printed is what was saved.
+  if (report)
+    std::printf("%s\n", report->Json().c_str());
   else
     std::printf("headless: %.1f simulated s, seed %llu, coins %lld, player level %d\n", options.seconds,
-                static_cast<unsigned long long>(options.seed), coins, level);
+                static_cast<unsigned long long>(options.seed), static_cast<long long>(GameManager::TotalCoins()),
+                static_cast<int>(GameManager::LevelNo()));
   if (!session.saveProblem().empty()) {
     std::fprintf(stderr, "paddock: %s\n", session.saveProblem().c_str());
     return 1;

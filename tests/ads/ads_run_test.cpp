@@ -19,7 +19,7 @@ nlohmann::json Play(const std::string& policy, double seconds) {
   config.autoplay = policy;
   app::Session session(config);
   session.RunFor(seconds, 1.0f / 60.0f);
-  return nlohmann::json::parse(app::BuildReport(session, seconds));
+  return nlohmann::json::parse(app::RunReport(seconds).Json());
 }
 
 TEST(AdsRunTest, TheLoadingSceneStartsTheOneManagerAndTheGameSceneKeepsIt) {

@@ -73,6 +73,28 @@ TEST_F(HeadlessRun, ARestartBringsBackEveryHorse) {
   ExpectStableInvariants(second);
 }
 
+// The level-up panel pays its bonus when it closes, and the quit's teardown closes it; with
+// the shipped content and seed 1 the greedy player has it open at 90 s (the line once said
+// 301 coins where the save held 633). The printed line and the report are read after the quit.
+TEST_F(HeadlessRun, TheSummaryAndTheReportSayWhatWasSaved) {
+  const std::string common = " --autoplay greedy --seed 1 --now \"12/18/2023 8:27:00 AM\"";
+  for (int seconds : {60, 90, 120}) {
+    SCOPED_TRACE(seconds);
+    const std::string length = "--headless --seconds " + std::to_string(seconds);
+    const std::string lineSave = (dir / ("line" + std::to_string(seconds))).string();
+    const std::string reportSave = (dir / ("report" + std::to_string(seconds))).string();
+    RunResult line = Paddock(length + common + " --data-dir " + lineSave);
+    RunResult report = Paddock(length + common + " --report json --data-dir " + reportSave);
+    ASSERT_EQ(line.exitCode, 0);
+    ASSERT_EQ(report.exitCode, 0);
+    const std::string savedByLine = Paddock("prefs get TotalCoins --data-dir " + lineSave).out;
+    const std::string savedByReport = Paddock("prefs get TotalCoins --data-dir " + reportSave).out;
+    EXPECT_NE(line.out.find(", coins " + savedByLine.substr(0, savedByLine.find('\n')) + ","), std::string::npos)
+        << line.out << "saved: " << savedByLine;
+    EXPECT_EQ(std::to_string(nlohmann::json::parse(report.out)["TotalCoins"].get<int64_t>()) + "\n", savedByReport);
+  }
+}
+
 TEST(HeadlessArgs, BadArgumentsAndContentExitWithTwo) {
   EXPECT_EQ(Paddock("--headless").exitCode, 2) << "--seconds is required";
   EXPECT_EQ(Paddock("--headless --seconds ten").exitCode, 2);
