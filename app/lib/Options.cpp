@@ -6,6 +6,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include "core/PrefKeys.h"
 
 #ifndef PADDOCK_SOURCE_CONTENT
 #define PADDOCK_SOURCE_CONTENT "content"
@@ -52,17 +55,70 @@ bool ParseSeeds(const std::string& s, std::vector<uint64_t>& out) {
 
 }  // namespace
 
+namespace {
+
+std::string StoredKeys() {
+  namespace k = keys;
+  std::string out = "  game:        ";
+  size_t column = out.size();
+  auto add = [&](std::string& line, size_t& col, const char* key, const char* indent) {
+    const size_t n = std::char_traits<char>::length(key);
+    if (col + n + 1 > 100) {
+      line += "\n";
+      line += indent;
+      col = std::char_traits<char>::length(indent);
+    } else if (line.back() != ' ') {
+      line += ' ';
+      ++col;
+    }
+    line += key;
+    col += n;
+  };
+  const char* indent = "               ";
+  for (const char* key : {k::kTotalCoins, k::kLevelNo, k::kTargetLevelNo, k::kLevelPrograss, k::kLevelPrograssValue,
+                          k::kGameTutorial, k::kGiftBoxCounter, k::kSound, k::kMusic, k::kVibrationOn, k::kCameraView,
+                          k::kPrivacyAccepted, k::kOffLineGameEarnig, k::kAndroid_UpdateLink, k::kIos_UpdateLink})
+    add(out, column, key, indent);
+  out += "\n  each track:  MapName followed by one of ";
+  column = 41;
+  for (const char* key :
+       {k::track::kThisIslocked, k::track::kTotalHores, k::track::kHoresEarnCoin, k::track::kCurrantLevel,
+        k::track::kLevelUpdateValue, k::track::kLevelUpdateIncreseValue,
+        k::track::kAfter_Level_Increse_LevelUpdateIncreseValue, k::track::kLevelValueIncreseValue,
+        k::track::kTargetLevelIndex, k::track::kWasTargetLevel, k::track::kMapRate, k::track::kRatingIsFiveStar,
+        k::track::kCurrantSpeedBonus, k::track::kCurrantSpeedBonus_Increse_Value, k::track::kCurrantSpeedBonus_slider,
+        k::track::kCurrantSpeedBonus_StarValue})
+    add(out, column, key, indent);
+  out += "\n               (and the snapshot of the track's horses)";
+  out += "\n  mega horses: the track's object name, the mega horse's name, then ";
+  out += k::mega::kCurrantValue;
+  out += " or ";
+  out += k::mega::kIsClailed;
+  out += "\n";
+  return out;
+}
+
+}  // namespace
+
 std::string HelpText() {
   return R"(paddock - an idle racing-stable game
 
 Usage:
-  paddock [COMMON]                          play in a window (540x960, resizable)
+  paddock [--seconds N] [--seed S] [--autoplay POLICY] [COMMON]
+                                            play in a window (540x960, resizable; any other shape
+                                            shows the portrait screen between black bars);
+                                            --seconds closes it after N seconds, --seed fixes the
+                                            random numbers, --autoplay lets a policy play
   paddock --headless --seconds N [--seed S] [--autoplay POLICY] [--report json] [--commit-log FILE] [COMMON]
                                             run the game without a window for N simulated seconds;
+                                            --report json prints the final state as one JSON object
+                                            on stdout (coins, level, tutorial stage, gift boxes, every
+                                            track with its horses and mega horses, the ads shown);
                                             --commit-log writes down every frame's saved changes
                                             as it commits them (for crash tests)
   paddock --screenshot FILE [--seconds N] [--seed S] [COMMON]
-                                            run N simulated seconds and write the picture as PNG
+                                            run N simulated seconds (default 3) and write the
+                                            picture as PNG (needs no display)
   paddock sim --hours H [--policy P] [--seed S] [--out DIR] [COMMON]
                                             the economy simulator
   paddock sim --hours H [--policy P] --seeds LIST [--out DIR] [COMMON]
@@ -81,9 +137,32 @@ Common options:
   --data-dir DIR    where the save lives; the window's default is $XDG_DATA_HOME/paddock, else
                     ~/.local/share/paddock; --headless and --screenshot keep a fresh game in
                     memory unless DIR is named; prefs works on the window's save by default
-  --content DIR     the content folder (default: the installed or source content/)
+  --content DIR     the content folder (default: $PADDOCK_CONTENT, else the installed or source content/)
   --now "M/d/yyyy h:mm:ss tt"
-                    start the clock at this local moment; it then advances with simulated time
+                    start the clock at this local moment, for example --now "12/18/2023 8:27:00 AM";
+                    it then advances with simulated time. The quit time stamp is written from this
+                    clock, so a later run counts the hours away from the moment given here
+
+In the window:
+  click or tap      press a button; a tap on a track makes its horses sprint for 7 s
+  Escape            close the topmost panel that has a close control (X); with none open,
+                    open the settings
+  close the window  quit: the game is saved (horses, quit time stamp) as on a phone
+
+Stored keys (paddock prefs get KEY):
+)" + StoredKeys() +
+         R"(
+Environment:
+  XDG_DATA_HOME, HOME   where the default save folder lies (see --data-dir)
+  PADDOCK_CONTENT       the content folder when --content is not given
+  PADDOCK_FONT_DIR      a folder searched first for the DejaVu font
+  PADDOCK_CULTURE, LC_ALL, LC_TIME, LANG
+                        the culture of dates and times (en-US, en-GB, de-DE, fr-FR, ja-JP;
+                        the first one set decides; default en-US)
+  SDL_VIDEODRIVER       SDL's video driver (for example x11, wayland)
+  SDL_RENDER_DRIVER     "software" draws with the software renderer even where a GPU is found
+  SDL_AUDIODRIVER       SDL's sound driver; "dummy" plays nothing, "disk" writes the sound to
+                        SDL_DISKAUDIOFILE
 
 Exit codes: 0 success, 2 bad arguments or bad content, 1 other failures (and a failed goal of sim --seeds).
 )";

@@ -105,4 +105,38 @@ TEST(HeadlessArgs, BadArgumentsAndContentExitWithTwo) {
   EXPECT_EQ(Paddock("--help").exitCode, 0);
 }
 
+// The help is what a newcomer reads first: it names what changes the game's behaviour, and
+// its example of a start moment is one the program takes.
+TEST_F(HeadlessRun, TheHelpNamesTheKeysTheVariablesAndAStartMomentThatWorks) {
+  const std::string help = Paddock("--help").out;
+  for (const char* needle : {"--report json", "Escape", "--seconds N] [--seed S]", "PADDOCK_CONTENT", "XDG_DATA_HOME",
+                             "SDL_AUDIODRIVER", "LC_ALL", "TotalCoins", "GameTutorial", "OffLineGameEarnig",
+                             "ThisIslocked", "CurrantSpeedBonus_StarValue", "IsClailed", "quit time stamp"})
+    EXPECT_NE(help.find(needle), std::string::npos) << needle;
+  const std::string mark = "for example --now \"";
+  const size_t at = help.find(mark);
+  ASSERT_NE(at, std::string::npos);
+  const size_t from = at + mark.size();
+  const std::string example = help.substr(from, help.find('"', from) - from);
+  EXPECT_EQ(example, "12/18/2023 8:27:00 AM");
+  const nlohmann::json r = Report(1, "--now \"" + example + "\"");
+  EXPECT_EQ(r["seconds"].get<double>(), 1);
+}
+
+// scripts/play on a machine without a display says how to get one, and builds nothing first.
+TEST(PlayScript, WithoutADisplayItSaysHowToGetOneBeforeBuilding) {
+  const std::filesystem::path never =
+      std::filesystem::temp_directory_path() / ("paddock-play-build-" + std::to_string(::getpid()));
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER PADDOCK_BUILD_DIR=" + never.string() +
+                          " " + PADDOCK_SOURCE_DIR + "/scripts/play 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  const int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(out.find("xvfb-run -a scripts/play"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(never)) << "it started a build";
+}
+
 }  // namespace
