@@ -52,8 +52,14 @@ Button* MakeTrackButton(GameObject* strip, int index, const TrackDef& def, UiMan
   // 0: the selected mark; 1: padlock; 2: "LVL n"; 3: price; 4: the buy control.
   MakeImage(obj, "Selected", Place::Fill(-6), palette::kGold, "frame")->raycastTarget = false;
   MakeImage(obj, "Lock", Place::At({0.5f, 0.64f}, {}, {60, 70}), palette::kBar, "padlock")->raycastTarget = false;
-  MakeText(obj, "UnlockLevel", Place::At({0.5f, 0.2f}, {}, {150, 46}), "LVL 1", 34);
-  MakeText(obj, "Price", Place::At({0.5f, 0.66f}, {}, {150, 52}), "0", 42, palette::kGold);
+  // The level and the price sit on plates of their own: the track's picture under them can be
+  // any colour (the gold price on the yellow sun was unreadable).
+  Image* levelPlate = MakeImage(obj, "UnlockLevel", Place::At({0.5f, 0.2f}, {}, {150, 46}), palette::kBar, "pill");
+  levelPlate->raycastTarget = false;
+  MakeText(levelPlate->gameObject(), "Text", Place::Fill(), "LVL 1", 34);
+  Image* pricePlate = MakeImage(obj, "Price", Place::At({0.5f, 0.66f}, {}, {140, 52}), palette::kBar, "pill");
+  pricePlate->raycastTarget = false;
+  MakeText(pricePlate->gameObject(), "Text", Place::Fill(), "0", 42, palette::kGold);
   MakeButton(
       obj, "Buy", Place::At({0.5f, 0.2f}, {}, {136, 52}), "BUY", [ui, index] { ui->MapUnlock_btn_press(index); },
       palette::kButtonGreen, nullptr, 32);
@@ -205,8 +211,11 @@ void BuildMainScreen(BuildContext& ctx) {
   ui->GiftBox_Btn = MakeButton(canvas, "GiftBox_Btn",
                                Place::At({1, 0}, {-110, kBannerSpace + kBottomBar + kTrackRow + 110}, {170, 170}),
                                "GIFT", nullptr, palette::kButtonRed, nullptr, 36);
-  ui->GiftBox_txt = MakeText(ui->GiftBox_Btn->gameObject(), "GiftBox_txt", Place::At({1, 1}, {-20, -20}, {70, 70}), "0",
-                             40, palette::kGold);
+  // The count on a dark badge of its own: it stands out over the button and the turf alike.
+  Image* giftBadge = MakeImage(ui->GiftBox_Btn->gameObject(), "GiftBox_badge", Place::At({1, 1}, {-20, -20}, {70, 70}),
+                               palette::kBar, "badge");
+  giftBadge->raycastTarget = false;
+  ui->GiftBox_txt = MakeText(giftBadge->gameObject(), "GiftBox_txt", Place::Fill(), "0", 40, palette::kGold);
 
   BuildTrackRow(canvas, content, ui, kTrackRow, kBannerSpace + kBottomBar);
 

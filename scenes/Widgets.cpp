@@ -1,8 +1,26 @@
 #include "scenes/Widgets.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Effects.h"
 
 namespace paddock::scenes {
+
+namespace {
+double Linear(float c) { return c <= 0.03928f ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double Luminance(Color c) { return 0.2126 * Linear(c.r) + 0.7152 * Linear(c.g) + 0.0722 * Linear(c.b); }
+}  // namespace
+
+double ContrastRatio(Color a, Color b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color InkFor(Color background) {
+  return ContrastRatio(palette::kText, background) >= ContrastRatio(palette::kInk, background) ? palette::kText
+                                                                                               : palette::kInk;
+}
 
 GameObject* MakeRect(GameObject* parent, std::string name, const Place& place) {
   World& world = parent ? parent->world() : World::Current();
@@ -42,7 +60,7 @@ Button* MakeButton(GameObject* parent, std::string name, const Place& place, std
   auto* b = img->gameObject()->AddComponent<Button>();
   if (onClick) b->onClick.AddListener(std::move(onClick));
   if (!caption.empty() || label) {
-    Text* t = MakeText(img->gameObject(), "Label", Place::Fill(8), std::move(caption), fontSize);
+    Text* t = MakeText(img->gameObject(), "Label", Place::Fill(8), std::move(caption), fontSize, InkFor(color));
     if (label) *label = t;
   }
   return b;

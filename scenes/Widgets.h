@@ -35,14 +35,22 @@ namespace palette {
 inline constexpr Color kPanel{0.13f, 0.16f, 0.24f, 1};
 inline constexpr Color kPanelLight{0.22f, 0.27f, 0.38f, 1};
 inline constexpr Color kBar{0.08f, 0.1f, 0.16f, 1};
-inline constexpr Color kButton{0.98f, 0.65f, 0.12f, 1};
-inline constexpr Color kButtonGreen{0.2f, 0.72f, 0.35f, 1};
-inline constexpr Color kButtonBlue{0.2f, 0.5f, 0.9f, 1};
-inline constexpr Color kButtonRed{0.86f, 0.27f, 0.27f, 1};
+// Button faces are deep enough for white captions to keep 4.5:1 on them and on their light
+// top band; a light face (gold) takes dark ink instead (InkFor).
+inline constexpr Color kButton{0.66f, 0.3f, 0.02f, 1};
+inline constexpr Color kButtonGreen{0.08f, 0.44f, 0.2f, 1};
+inline constexpr Color kButtonBlue{0.1f, 0.3f, 0.7f, 1};
+inline constexpr Color kButtonRed{0.66f, 0.15f, 0.15f, 1};
 inline constexpr Color kText{1, 1, 1, 1};
+inline constexpr Color kInk{0.08f, 0.1f, 0.16f, 1};
 inline constexpr Color kGold{1, 0.84f, 0.2f, 1};
 inline constexpr Color kDim{0, 0, 0, 0.55f};
 }  // namespace palette
+
+// White or dark ink, whichever reads better on `background` (by the contrast ratio of their
+// luminances).
+Color InkFor(Color background);
+double ContrastRatio(Color a, Color b);
 
 GameObject* MakeRect(GameObject* parent, std::string name, const Place& place);
 Image* MakeImage(GameObject* parent, std::string name, const Place& place, Color color, std::string sprite = {});

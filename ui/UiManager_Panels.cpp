@@ -81,7 +81,11 @@ void UiManager::OpanLevelUp_Pnl() {
       slider->SetMaxValue(static_cast<float>(unlockOf(t)));
     }
     if (panel->Map_ic && static_cast<size_t>(t) < AllLevel_btn_List.size())
-      if (Image* icon = AllLevel_btn_List[static_cast<size_t>(t)]->image()) panel->Map_ic->sprite = icon->sprite;
+      if (Image* icon = AllLevel_btn_List[static_cast<size_t>(t)]->image()) {
+        panel->Map_ic->sprite = icon->sprite;
+        // In its own colour: a white picture would vanish into the panel's light burst.
+        panel->Map_ic->color = icon->color;
+      }
   }
   if (slider) slider->SetValue(static_cast<float>(GameManager::LevelNo()));
   panel->gameObject()->SetActive(true);

@@ -60,11 +60,12 @@ void Button(Painter& p, const Frame& f, Color c) {
   const float ry = r / std::max(f.height(), 1.0f);
   p.RoundRect(f, 0, 0, 1, std::min(1.0f, lip + 2 * ry), r, Darker(c, 0.62f));
   p.RoundRect(f, 0, lip, 1, 1, r, c);
-  p.RoundRect(f, 0.08f, 0.62f, 0.92f, 0.9f, r * 0.45f, Lighter(c, 0.18f));
+  p.RoundRect(f, 0.08f, 0.62f, 0.92f, 0.9f, r * 0.45f, Lighter(c, 0.08f));
 }
 
 void ButtonInactive(Painter& p, const Frame& f, Color c) {
-  Color grey = Mix(c, {0.55f, 0.57f, 0.6f, c.a}, 0.75f);
+  // Dark enough for a white caption, as every button face is.
+  Color grey = Mix(c, {0.34f, 0.35f, 0.38f, c.a}, 0.75f);
   const float r = Radius(f, 0.22f);
   p.RoundRect(f, 0, 0, 1, 1, r, Darker(grey, 0.7f));
   p.RoundRect(f, 0, std::min(0.12f, 6.0f / std::max(f.height(), 1.0f)), 1, 1, r, grey);
@@ -288,6 +289,7 @@ constexpr Entry kSprites[] = {
     {"button_inactive", ButtonInactive},
     {"panel", Panel},
     {"slider", Pill},
+    {"pill", Pill},
     {"slider_fill", Pill},
     {"toggle", ToggleBox},
     {"check", Check},

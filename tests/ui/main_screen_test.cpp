@@ -108,7 +108,8 @@ TEST_F(MainScreenTest, TrackButtonHasThreeLooks) {
   StartGame();
   Button* b = ui().AllLevel_btn_List[1];
   auto shown = [b](int child) { return b->gameObject()->GetChild(child)->activeSelf(); };
-  auto text = [b](int child) { return b->gameObject()->GetChild(child)->GetComponent<Text>()->text; };
+  // The level and the price are labels on plates of their own.
+  auto text = [b](int child) { return b->gameObject()->GetChild(child)->GetComponentInChildren<Text>(true)->text; };
   const struct {
     const char* look;
     int level;
