@@ -1,5 +1,6 @@
 #include "core/SaveCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -35,9 +36,14 @@ void CheckTrack(const GameManager& gm, const MapManagment& track) {
     CheckKind(n + suffix, PrefKind::Int);
   CheckKind(n + keys::track::kMapRate, PrefKind::String);
 
-  // Horses come only from the first spawn, one per target level and one per mega horse, so
-  // no real save holds more; an absurd count would spawn without end.
-  const int32_t most = static_cast<int32_t>(1 + gm.MapTargetLevelList.size() + d.MagaHoresList.size());
+  // Horses come only from the first spawn, one per target level reached and one per mega
+  // horse claimed, so no real save holds more than those it has earned so far. A bound of
+  // every horse the track could ever earn would not hold: the levels and claims still to come
+  // would add theirs on top of it.
+  const auto targets = static_cast<int32_t>(gm.MapTargetLevelList.size());
+  int32_t claimed = 0;
+  for (const MagaHores& mega : d.MagaHoresList) claimed += mega.IsClailed() ? 1 : 0;
+  const int32_t most = 1 + std::clamp<int32_t>(d.TargetLevelIndex(), 0, targets) + claimed;
   if (HasKey(n + keys::track::kTotalHores)) {
     const int32_t horses = d.TotalHores();
     if (horses < 1 || horses > most) {
@@ -46,6 +52,17 @@ void CheckTrack(const GameManager& gm, const MapManagment& track) {
                                                "; the track keeps " + std::to_string(safe));
       d.TotalHores() = safe;
     }
+  }
+  if (const int32_t level = d.CurrantLevel(); level < 1) {
+    Report(n + keys::track::kCurrantLevel, "is " + std::to_string(level) + "; the track starts again at level 1");
+    d.CurrantLevel() = 1;
+  }
+  if (const int32_t price = d.LevelUpdateValue(); price < 0) {
+    // A negative price would pay the player for each level-up.
+    const int32_t safe = std::max(d.StartingLevelUpdateValue, 0);
+    Report(n + keys::track::kLevelUpdateValue,
+           "is " + std::to_string(price) + ", a negative price; the next level-up costs " + std::to_string(safe));
+    d.LevelUpdateValue() = safe;
   }
   const double rate = d.MapRate();
   if (!std::isfinite(rate) || rate < 0) {
@@ -66,7 +83,10 @@ void CheckSave(const GameManager& gm) {
   CheckKind(TotalCoins().key(), PrefKind::String);
 
   // Reading reports a total that is not a number, and the default stands in for it.
-  (void)static_cast<int64_t>(TotalCoins());
+  if (const int64_t coins = TotalCoins(); coins < 0) {
+    Report(TotalCoins().key(), "is " + std::to_string(coins) + ", below 0; the player starts again from 0 coins");
+    TotalCoins() = 0;
+  }
 
   if (const int32_t level = LevelNo(); level < 1) {
     Report(LevelNo().key(), "is " + std::to_string(level) + "; the player starts again at level 1");

@@ -41,6 +41,9 @@ const BadValue kBadValues[] = {
     {"CoinsNotANumber", [](PrefStore& s) { s.SetString("TotalCoins", "lots"); }, "TotalCoins"},
     {"CoinsOverflow", [](PrefStore& s) { s.SetString("TotalCoins", "99999999999999999999"); }, "TotalCoins"},
     {"CoinsAsInteger", [](PrefStore& s) { s.SetInt("TotalCoins", 5); }, "TotalCoins"},
+    {"CoinsNegative", [](PrefStore& s) { s.SetString("TotalCoins", "-5"); }, "TotalCoins"},
+    {"TrackLevelLowest", [](PrefStore& s) { s.SetInt("Track1CurrantLevel", INT32_MIN); }, "Track1CurrantLevel"},
+    {"NegativePrice", [](PrefStore& s) { s.SetInt("Track1LevelUpdateValue", -5); }, "Track1LevelUpdateValue"},
     {"RatingNotANumber", [](PrefStore& s) { s.SetString("Track1MapRate", "five stars"); }, "Track1MapRate"},
     {"RatingNaN", [](PrefStore& s) { s.SetString("Track1MapRate", "nan"); }, "Track1MapRate"},
     {"VectorMissingParts", [](PrefStore& s) { s.SetString("Track1Horse_0position", "(1.00, 2.00)"); }, "Track1Horse_0"},
@@ -69,11 +72,35 @@ TEST_F(BadValueTest, SafeValuesReplaceTheBadOnes) {
   store.SetInt("LevelNo", -3);
   store.SetInt("GameTutorial", 42);
   store.SetInt("Track1TotalHores", 1'000'000);
+  store.SetInt("Track1TargetLevelIndex", 2);
+  store.SetString("TotalCoins", "-5");
+  store.SetInt("Track1CurrantLevel", INT32_MIN);
+  store.SetInt("Track1LevelUpdateValue", -5);
   StartGame();
   EXPECT_EQ(GameManager::LevelNo(), 1);
   EXPECT_EQ(GameManager::GameTutorial(), 10);
-  const int most = 1 + static_cast<int>(content.MapTargetLevelList.size() + content.tracks[0].megaHorses.size());
-  EXPECT_EQ(track().mapData.TotalHores(), most) << "no more horses than a save can earn";
+  EXPECT_EQ(GameManager::TotalCoins(), 0);
+  EXPECT_EQ(track().mapData.CurrantLevel(), 1);
+  EXPECT_EQ(track().mapData.LevelUpdateValue(), track().mapData.StartingLevelUpdateValue);
+  EXPECT_EQ(track().mapData.TotalHores(), 3) << "the first horse and one per target level reached";
+}
+
+// A count cut back to every horse the track could ever earn still grew past it: the target
+// levels and mega horses still to come added theirs. Cut back to what the save has earned so
+// far, the count stays within the track's horses however far the player goes.
+TEST_F(BadValueTest, AHorseCountCutBackStaysWithinWhatTheTrackCanEverEarn) {
+  StartGame();
+  world->Quit();
+  world.reset();
+  store.SetInt("Track1TotalHores", 2'000'000'000);
+  StartGame();
+  MapManagment& t = track();
+  const int most = 1 + static_cast<int>(content.MapTargetLevelList.size() + t.mapData.MagaHoresList.size());
+  while (t.mapData.CurrantLevel() < content.MapTargetLevelList.back() + 1) t.LevelUp();
+  for (int i = 0; i < static_cast<int>(t.mapData.MagaHoresList.size()); ++i) t.GanaretMegaHores(i);
+  Run(1);
+  EXPECT_LE(t.mapData.TotalHores(), most);
+  EXPECT_EQ(t.mapData.RegularHorseCount(), t.mapData.TotalHores());
 }
 
 }  // namespace
