@@ -36,14 +36,11 @@ void CheckTrack(const GameManager& gm, const MapManagment& track) {
     CheckKind(n + suffix, PrefKind::Int);
   CheckKind(n + keys::track::kMapRate, PrefKind::String);
 
-  // Horses come only from the first spawn, one per target level reached and one per mega
-  // horse claimed, so no real save holds more than those it has earned so far. A bound of
-  // every horse the track could ever earn would not hold: the levels and claims still to come
-  // would add theirs on top of it.
-  const auto targets = static_cast<int32_t>(gm.MapTargetLevelList.size());
-  int32_t claimed = 0;
-  for (const MagaHores& mega : d.MagaHoresList) claimed += mega.IsClailed() ? 1 : 0;
-  const int32_t most = 1 + std::clamp<int32_t>(d.TargetLevelIndex(), 0, targets) + claimed;
+  // Horses come only from the first spawn, one per target level and one per mega horse, so
+  // no real save holds more; an absurd count would spawn without end. (The level-up and the
+  // claim add none past this, or the target levels and mega horses still to come would add
+  // theirs on top of a count cut back here.)
+  const int32_t most = d.MostHorses(gm.MapTargetLevelList.size());
   if (HasKey(n + keys::track::kTotalHores)) {
     const int32_t horses = d.TotalHores();
     if (horses < 1 || horses > most) {

@@ -25,6 +25,10 @@ struct MapData {
   int32_t Starting_After_Level_Increse_LevelUpdateIncreseValue = 5;
   int32_t Starting_LevelValueIncreseValue = 5;
   std::vector<MagaHores> MagaHoresList;
+  // Every regular horse the track can earn: the first, one per target level, one per mega horse.
+  int32_t MostHorses(size_t targetLevels) const {
+    return static_cast<int32_t>(1 + targetLevels + MagaHoresList.size());
+  }
   std::vector<HoresController*> AllHoresList;  // the horses running now; never stored as such
 
   FlagPref ThisIslocked() const { return FlagPref(Key(keys::track::kThisIslocked), true); }

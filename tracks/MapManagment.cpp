@@ -70,8 +70,11 @@ void MapManagment::GanaretMegaHores(int32_t no) {
   assert(no >= 0 && static_cast<size_t>(no) < mapData.MagaHoresList.size() &&
          "GanaretMegaHores: no such mega horse on this track");
   MagaHores& mega = mapData.MagaHoresList[static_cast<size_t>(no)];
-  Spawn(*mega.Horse_pb, false);
-  mapData.TotalHores() += 1;
+  // A count the save check cut back to the most already holds every horse there can be.
+  if (mapData.TotalHores() < mapData.MostHorses(GameManager::inst->MapTargetLevelList.size())) {
+    Spawn(*mega.Horse_pb, false);
+    mapData.TotalHores() += 1;
+  }
   mega.IsClailed() = true;
 }
 
@@ -174,8 +177,11 @@ void MapManagment::LevelUp() {
     if (d.CurrantLevel() == target) {
       d.WasTargetLevel() = target;
       d.TargetLevelIndex() += 1;
-      d.TotalHores() += 1;
-      GanaretHores();
+      // A count the save check cut back to the most already holds every horse there can be.
+      if (d.TotalHores() < d.MostHorses(gm.MapTargetLevelList.size())) {
+        d.TotalHores() += 1;
+        GanaretHores();
+      }
     }
   }
 }

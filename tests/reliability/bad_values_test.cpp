@@ -72,7 +72,6 @@ TEST_F(BadValueTest, SafeValuesReplaceTheBadOnes) {
   store.SetInt("LevelNo", -3);
   store.SetInt("GameTutorial", 42);
   store.SetInt("Track1TotalHores", 1'000'000);
-  store.SetInt("Track1TargetLevelIndex", 2);
   store.SetString("TotalCoins", "-5");
   store.SetInt("Track1CurrantLevel", INT32_MIN);
   store.SetInt("Track1LevelUpdateValue", -5);
@@ -82,12 +81,12 @@ TEST_F(BadValueTest, SafeValuesReplaceTheBadOnes) {
   EXPECT_EQ(GameManager::TotalCoins(), 0);
   EXPECT_EQ(track().mapData.CurrantLevel(), 1);
   EXPECT_EQ(track().mapData.LevelUpdateValue(), track().mapData.StartingLevelUpdateValue);
-  EXPECT_EQ(track().mapData.TotalHores(), 3) << "the first horse and one per target level reached";
+  const int most = 1 + static_cast<int>(content.MapTargetLevelList.size() + content.tracks[0].megaHorses.size());
+  EXPECT_EQ(track().mapData.TotalHores(), most) << "no more horses than a save can earn";
 }
 
-// A count cut back to every horse the track could ever earn still grew past it: the target
-// levels and mega horses still to come added theirs. Cut back to what the save has earned so
-// far, the count stays within the track's horses however far the player goes.
+// A count cut back to every horse the track can earn grew past it: the target levels and
+// mega horses still to come added theirs on top. It stays there however far the player goes.
 TEST_F(BadValueTest, AHorseCountCutBackStaysWithinWhatTheTrackCanEverEarn) {
   StartGame();
   world->Quit();
