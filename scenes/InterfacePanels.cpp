@@ -4,6 +4,7 @@
 #include "scenes/SceneBuilder.h"
 #include "ui/ApiManager.h"
 #include "ui/AudioManager.h"
+#include "ui/CoinFeedback.h"
 #include "ui/GameSounds.h"
 #include "ui/LevelUp_pnl.h"
 #include "ui/Setting.h"
@@ -116,6 +117,25 @@ void BuildHand(GameObject* canvas, UiManager* ui) {
   ui->Hand = hand;
 }
 
+// Coins flying to the counter: over the panels that pay them, under the hand; they never take
+// a press.
+void BuildCoinFlight(BuildContext& ctx) {
+  UiManager* ui = ctx.ui;
+  GameObject* layer = MakeRect(ctx.canvas, "CoinFlight", Place::Fill());
+  auto* feedback = layer->AddComponent<CoinFeedback>();
+  feedback->coinEffect = ctx.gameManager ? ctx.gameManager->Coins_PS : nullptr;
+  feedback->rewardPanel = ui->GetReward_pnl;
+  if (ui->Main_Coin_txt && ui->Main_Coin_txt->gameObject()->parent())
+    if (Transform* icon = ui->Main_Coin_txt->gameObject()->parent()->transform.Find("CoinIcon"))
+      feedback->counter = icon->gameObject->GetComponent<RectTransform>();
+  for (int i = 0; i < 8; ++i) {
+    Image* coin = MakeImage(layer, "FlyingCoin" + std::to_string(i), Place::At({0.5f, 0.5f}, {}, {90, 90}),
+                            palette::kGold, "coin");
+    coin->raycastTarget = false;
+    feedback->coins.push_back(coin->GetComponent<RectTransform>());
+  }
+}
+
 // Over everything, hands included; it never takes a press.
 void BuildLinkMessage(GameObject* canvas, UiManager* ui) {
   Image* box = MakeImage(canvas, "LinkMessage", Place::At({0.5f, 0.5f}, {0, -260}, {960, 130}), palette::kBar, "panel");
@@ -127,7 +147,7 @@ void BuildLinkMessage(GameObject* canvas, UiManager* ui) {
 
 }  // namespace
 
-// The sound manager with the game's two sounds. Made in both scenes, so a scene built on
+// The sound manager with the game's sounds. Made in both scenes, so a scene built on
 // its own has one; the loading scene's survives into the game and the second removes itself.
 AudioManager* BuildAudioManager(World& world) {
   // Filled before it wakes: the sources are made from the entries when it is created.
@@ -136,7 +156,10 @@ AudioManager* BuildAudioManager(World& world) {
   auto* audio = obj->AddComponent<AudioManager>();
   audio->sounsManagers = {
       {.name = AudioManager::kBackgroundMusic, .audioClip = GameSounds::BackgroundTune(), .IsLoop = true},
-      {.name = AudioManager::kHorseNeighing, .audioClip = GameSounds::HorseNeigh(), .IsLoop = false}};
+      {.name = AudioManager::kHorseNeighing, .audioClip = GameSounds::HorseNeigh(), .IsLoop = false},
+      {.name = AudioManager::kButtonClick, .audioClip = GameSounds::ButtonClick(), .IsLoop = false},
+      {.name = AudioManager::kChime, .audioClip = GameSounds::Chime(), .IsLoop = false},
+      {.name = AudioManager::kCoins, .audioClip = GameSounds::CoinClink(), .IsLoop = false}};
   obj->SetActive(true);
   return audio;
 }
@@ -154,6 +177,7 @@ void BuildInterfacePanels(BuildContext& ctx) {
   BuildPricePanel(canvas, ui);
   BuildRateUsPanel(canvas, ui);
   BuildSettingsPanel(canvas, ui);
+  BuildCoinFlight(ctx);
   BuildHand(canvas, ui);
   BuildLinkMessage(canvas, ui);
 

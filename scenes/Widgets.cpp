@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Effects.h"
+#include "ui/AudioManager.h"
 
 namespace paddock::scenes {
 
@@ -58,6 +59,8 @@ Button* MakeButton(GameObject* parent, std::string name, const Place& place, std
                    std::function<void()> onClick, Color color, Text** label, int fontSize) {
   Image* img = MakeImage(parent, std::move(name), place, color, "button");
   auto* b = img->gameObject()->AddComponent<Button>();
+  // Every button clicks, before whatever it does.
+  b->onClick.AddListener([] { AudioManager::Effect(AudioManager::kButtonClick); });
   if (onClick) b->onClick.AddListener(std::move(onClick));
   if (!caption.empty() || label) {
     Text* t = MakeText(img->gameObject(), "Label", Place::Fill(8), std::move(caption), fontSize, InkFor(color));
@@ -91,6 +94,7 @@ Toggle* MakeToggle(GameObject* parent, std::string name, const Place& place, std
   Image* check = MakeImage(box->gameObject(), "Check", Place::Fill(10), palette::kButtonGreen, "check");
   check->raycastTarget = false;
   auto* t = row->AddComponent<Toggle>();
+  t->onValueChanged.AddListener([](bool) { AudioManager::Effect(AudioManager::kButtonClick); });
   t->graphic = check;
   t->targetGraphic = box;
   return t;

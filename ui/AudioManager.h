@@ -49,6 +49,14 @@ class AudioManager : public Component {
   // The names the game plays.
   static constexpr const char* kBackgroundMusic = "bg";
   static constexpr const char* kHorseNeighing = "Horse_Neighing";
+  static constexpr const char* kButtonClick = "Button_Click";
+  static constexpr const char* kChime = "Chime";  // a level-up, a purchase
+  static constexpr const char* kCoins = "Coins";  // coins paid by a panel or a bonus
+
+  // Plays an effect through the live sound manager, if there is one.
+  static void Effect(std::string_view soundname) {
+    if (Inst) Inst->SPlay(soundname);
+  }
 
  private:
   template <class Fn>

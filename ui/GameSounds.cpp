@@ -90,7 +90,95 @@ std::vector<float> NeighSamples() {
   return s;
 }
 
+// A short wooden tick: a falling sine over a burst of noise, gone in 40 ms.
+constexpr float kClickSeconds = 0.04f;
+constexpr size_t kClickSamples = static_cast<size_t>(kClickSeconds * kRate);
+
+std::vector<float> ClickSamples() {
+  std::vector<float> s(kClickSamples);
+  uint32_t noise = 0x2545f491u;
+  float phase = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    const float k = t / kClickSeconds;
+    phase += kTwoPi * (1800 - 900 * k) / kRate;
+    noise = noise * 1664525u + 1013904223u;
+    const float n = (static_cast<float>(noise >> 8) / static_cast<float>(1u << 24)) * 2 - 1;
+    const float env = std::min(1.0f, t / 0.002f) * std::pow(1 - k, 3.0f);
+    s[i] = std::clamp(env * (0.35f * std::sin(phase) + 0.12f * n), -1.0f, 1.0f);
+  }
+  return s;
+}
+
+// A bell-like rising triad (G, B, D an octave up), each note ringing over the next.
+constexpr float kChimeSeconds = 0.7f;
+constexpr size_t kChimeSamples = static_cast<size_t>(kChimeSeconds * kRate);
+
+void Bell(std::vector<float>& out, size_t start, float hz, float amplitude) {
+  const size_t attack = kRate / 500;
+  for (size_t i = start; i < out.size(); ++i) {
+    const float t = static_cast<float>(i - start) / kRate;
+    float env = std::exp(-t * 6.0f);
+    if (i - start < attack) env *= static_cast<float>(i - start) / attack;
+    const size_t left = out.size() - 1 - i;
+    if (left < attack) env *= static_cast<float>(left) / attack;
+    const float phase = kTwoPi * hz * t;
+    // A bell's partials are not whole multiples: that is what makes it ring rather than hum.
+    out[i] += amplitude * env * (std::sin(phase) + 0.4f * std::sin(2.76f * phase) + 0.2f * std::sin(5.4f * phase));
+  }
+}
+
+std::vector<float> ChimeSamples() {
+  std::vector<float> s(kChimeSamples, 0.0f);
+  const int notes[] = {10, 14, 17};  // semitones from A4
+  for (int i = 0; i < 3; ++i) Bell(s, static_cast<size_t>(i * 0.09f * kRate), NoteHz(notes[i]), 0.18f);
+  for (float& v : s) v = std::clamp(v, -1.0f, 1.0f);
+  return s;
+}
+
+// Coins poured out: five bright metallic pings at uneven short intervals.
+constexpr float kCoinSeconds = 0.45f;
+constexpr size_t kCoinSamples = static_cast<size_t>(kCoinSeconds * kRate);
+
+std::vector<float> CoinSamples() {
+  std::vector<float> s(kCoinSamples, 0.0f);
+  const float at[] = {0, 0.05f, 0.11f, 0.16f, 0.24f};
+  const float hz[] = {2637, 3136, 2794, 3520, 3322};
+  for (int c = 0; c < 5; ++c) {
+    const size_t start = static_cast<size_t>(at[c] * kRate);
+    for (size_t i = start; i < s.size(); ++i) {
+      const float t = static_cast<float>(i - start) / kRate;
+      const float env = std::min(1.0f, t / 0.001f) * std::exp(-t * 28.0f);
+      const float phase = kTwoPi * hz[c] * t;
+      s[i] += 0.16f * env * (std::sin(phase) + 0.5f * std::sin(1.5f * phase));
+    }
+  }
+  // Nothing is left ringing at the clip's end, so it never clicks.
+  for (size_t i = 0; i < 64 && i < s.size(); ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / 64;
+  for (float& v : s) v = std::clamp(v, -1.0f, 1.0f);
+  return s;
+}
+
 }  // namespace
+
+AudioClip GameSounds::MakeButtonClick() { return AudioClip::FromSamples("Button_Click", ClickSamples()); }
+AudioClip GameSounds::MakeChime() { return AudioClip::FromSamples("Chime", ChimeSamples()); }
+AudioClip GameSounds::MakeCoinClink() { return AudioClip::FromSamples("Coins", CoinSamples()); }
+
+AudioClip* GameSounds::ButtonClick() {
+  static AudioClip clip = AudioClip::Deferred("Button_Click", kClickSamples, ClickSamples);
+  return &clip;
+}
+
+AudioClip* GameSounds::Chime() {
+  static AudioClip clip = AudioClip::Deferred("Chime", kChimeSamples, ChimeSamples);
+  return &clip;
+}
+
+AudioClip* GameSounds::CoinClink() {
+  static AudioClip clip = AudioClip::Deferred("Coins", kCoinSamples, CoinSamples);
+  return &clip;
+}
 
 AudioClip GameSounds::MakeBackgroundTune() { return AudioClip::FromSamples("bg", TuneSamples()); }
 

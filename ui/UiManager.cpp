@@ -11,6 +11,7 @@
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "tracks/MapManagment.h"
+#include "ui/AudioManager.h"
 
 namespace paddock {
 
@@ -97,13 +98,28 @@ void UiManager::Update() {
 
 void UiManager::UpdateTop() {
   MapManagment* track = GameManager::inst->CurrantMap;
-  if (Main_Coin_txt)
-    Show(Main_Coin_txt, coinMemo_, static_cast<int64_t>(GameManager::TotalCoins()),
-         [](int64_t c) { return "$ " + Abbrev(c); });
+  int64_t shown = GameManager::TotalCoins();
+  if (countElapsed_ >= 0) {
+    countElapsed_ += Time::deltaTime();
+    if (shown < countFrom_ || countElapsed_ >= countSeconds_) {
+      countElapsed_ = -1;
+    } else {
+      // Fast at first, settling on the total.
+      const double k = 1 - std::pow(1 - countElapsed_ / countSeconds_, 3);
+      shown = countFrom_ + static_cast<int64_t>(static_cast<double>(shown - countFrom_) * k);
+    }
+  }
+  if (Main_Coin_txt) Show(Main_Coin_txt, coinMemo_, shown, [](int64_t c) { return "$ " + Abbrev(c); });
   if (!track) return;
   const double rate = track->mapData.MapRate();
   Show(MapRating_txt, ratingMemo_, rate, FormatRating);
   if (MapRating_slider) MapRating_slider->SetValue(static_cast<float>(rate));
+}
+
+void UiManager::CountCoinsUp(int64_t from, float seconds) {
+  countFrom_ = from;
+  countSeconds_ = seconds;
+  countElapsed_ = 0;
 }
 
 void UiManager::UpdateBottom() {
@@ -172,7 +188,10 @@ void UiManager::LevelUp_btn_press() {
   if (UpdateLevel_btn && !UpdateLevel_btn->gameObject()->children().empty())
     if (auto* ps = UpdateLevel_btn->gameObject()->GetChild(0)->GetComponent<ParticleSystem>()) ps->Play();
   MapManagment* track = gm.CurrantMap;
-  if (track && GameManager::TotalCoins() >= static_cast<int64_t>(track->mapData.LevelUpdateValue())) track->LevelUp();
+  if (track && GameManager::TotalCoins() >= static_cast<int64_t>(track->mapData.LevelUpdateValue())) {
+    track->LevelUp();
+    AudioManager::Effect(AudioManager::kChime);
+  }
 }
 
 void UiManager::MapRatingIncreseActive(double rating) {

@@ -128,6 +128,9 @@ class UiManager : public Component {
   void OnDestroy() override;
 
   void UpdateTop();
+  // The coin counter counts from `from` up to the coin total over `seconds`, instead of
+  // jumping; a total that falls below `from` (a purchase) ends the count at once.
+  void CountCoinsUp(int64_t from, float seconds);
   void UpdateBottom();
   void UpdateValue_Map_btn();
   void Active_TwoX1Min();
@@ -174,6 +177,8 @@ class UiManager : public Component {
   };
 
  private:
+  int64_t countFrom_ = 0;
+  float countSeconds_ = 0, countElapsed_ = -1;  // negative: not counting
   LabelMemo giftMemo_, coinMemo_, ratingMemo_, horsesMemo_, earnMemo_, levelMemo_, targetMemo_, costMemo_;
 };
 

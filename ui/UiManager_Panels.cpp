@@ -9,6 +9,7 @@
 #include "platform/UIService.h"
 #include "tracks/MapManagment.h"
 #include "ui/ApiManager.h"
+#include "ui/AudioManager.h"
 #include "ui/LevelUp_pnl.h"
 #include "ui/UiManager.h"
 
@@ -41,6 +42,7 @@ void UiManager::MainLevelUp_btn_press() {
   if (MainLevel_txt) MainLevel_txt->text = "Level " + std::to_string(GameManager::LevelNo());
   OpanLevelUp_Pnl();
   UpdateValue_Map_btn();
+  AudioManager::Effect(AudioManager::kChime);
 }
 
 void UiManager::OpanLevelUp_Pnl() {
@@ -111,6 +113,7 @@ void UiManager::MapUnlock_btn_press(int32_t no) {
   if (ApiManager::inst) ApiManager::inst->UnlockMap(no + 1);
   UpdateValue_Map_btn();
   SelectedMap(no);
+  AudioManager::Effect(AudioManager::kChime);
   // A new track comes with the coin bag waiting on it.
   Coins_Potli_Managment::DropWaitingBag(*gm.AllMapList[static_cast<size_t>(no)]);
 }

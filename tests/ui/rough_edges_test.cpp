@@ -1,14 +1,21 @@
 // What a player meets around the panels: the whole track button, Escape, the labels that say
 // where things stand, and a link that finds no browser.
+#include <functional>
+
 #include "boosts/Wecomeback_pnl.h"
 #include "core/PrefKeys.h"
 #include "core/TargetTime.h"
 #include "megahorses/Collaction_pnl.h"
 #include "megahorses/MegaHorseBox.h"
+#include "platform/Audio.h"
 #include "platform/Device.h"
 #include "platform/UI.h"
 #include "platform/UIService.h"
 #include "support/GameFixture.h"
+#include "ui/AudioManager.h"
+#include "ui/CoinFeedback.h"
+#include "ui/GameSounds.h"
+#include "ui/LevelUp_pnl.h"
 #include "ui/PanelMarks.h"
 
 namespace paddock::test {
@@ -190,6 +197,83 @@ TEST_F(RoughEdgesTest, ALinkThatFindsNoBrowserSaysSoForAFewSeconds) {
   const UIService::Route over = interface().RouteAt(r.center());
   EXPECT_EQ(over.taken, under.taken);
   EXPECT_EQ(over.target, under.target);
+}
+
+// Buttons click, level-ups and purchases chime, coins paid clink: through the sound manager,
+// and only while the sound switch is on.
+TEST_F(RoughEdgesTest, ButtonsLevelUpsPurchasesAndPaymentsSoundOnlyWithTheSoundOn) {
+  auto plays = [&](const char* name) { return world->Service<AudioService>().nullBackend()->PlayCount(name); };
+  struct Action {
+    const char* what;
+    const char* sound;
+    std::function<void()> act;
+  };
+  const std::vector<Action> actions = {
+      {"a button", AudioManager::kButtonClick,
+       [&] { interface().Click(*Find("CameraButton")->GetComponent<Button>()); }},
+      {"a track level-up", AudioManager::kChime,
+       [&] {
+         GameManager::TotalCoins() = 1000;
+         ui().LevelUp_btn_press();
+       }},
+      {"the player level-up", AudioManager::kChime, [&] { ui().MainLevelUp_btn_press(); }},
+      {"a track bought", AudioManager::kChime,
+       [&] {
+         GameManager::LevelNo() = 5;
+         GameManager::TotalCoins() = 5000;
+         track(1).mapData.ThisIslocked() = true;
+         ui().MapUnlock_btn_press(1);
+       }},
+      {"a bonus paid on the reward panel", AudioManager::kCoins, [&] { ui().GetReward("100", ""); }},
+      {"the level-up bonus paid", AudioManager::kCoins, [&] { ui().levelUp_Pnl->gameObject()->SetActive(false); }},
+  };
+  for (bool on : {true, false}) {
+    AudioManager::SoundOn() = on;
+    for (const Action& a : actions) {
+      SCOPED_TRACE(std::string(a.what) + (on ? ", sound on" : ", sound off"));
+      for (GameObject* p : {ui().GetReward_pnl, ui().levelUp_Pnl->gameObject()}) p->SetActive(false);
+      if (a.sound == std::string(AudioManager::kCoins)) {
+        ui().levelUp_Pnl->gameObject()->SetActive(true);
+        Run(1.2);  // no coin effect left playing from the last payment
+      }
+      const int before = plays(a.sound);
+      a.act();
+      Run(0.1);
+      EXPECT_EQ(plays(a.sound) - before, on ? 1 : 0);
+    }
+  }
+  AudioManager::SoundOn() = true;
+}
+
+TEST_F(RoughEdgesTest, CoinsPaidByAPanelFlyToTheCounterWhichCountsUp) {
+  GameManager::TotalCoins() = 100;
+  Run(1.2);  // the coin effect's sparkle of the first second is over
+  ui().WelComeBack_pnl->SetActive(true);
+  Run(0.2);
+  auto* wb = ui().WelComeBack_pnl->GetComponent<Wecomeback_pnl>();
+  wb->Coins = 5000;
+  auto* flight = Find("CoinFlight")->GetComponent<CoinFeedback>();
+  ASSERT_FALSE(flight->flying());
+  ui().WelComeBack_pnl->SetActive(false);  // collecting pays
+  ASSERT_EQ(GameManager::TotalCoins(), 5100);
+  Run(kFrame * 2);
+  EXPECT_TRUE(flight->flying());
+  Run(0.3);
+  // Half-way the counter shows an amount between the two, and coins are in the air.
+  const std::string mid = ui().Main_Coin_txt->text;
+  EXPECT_NE(mid, "$ 100");
+  EXPECT_NE(mid, "$ 5.1K");
+  int inAir = 0;
+  for (RectTransform* c : flight->coins) inAir += c->gameObject()->activeInHierarchy();
+  EXPECT_GT(inAir, 0);
+  Run(CoinFeedback::kFlightSeconds + CoinFeedback::kStagger * 8);
+  EXPECT_FALSE(flight->flying());
+  for (RectTransform* c : flight->coins) EXPECT_FALSE(c->gameObject()->activeSelf());
+  EXPECT_EQ(ui().Main_Coin_txt->text, "$ 5.1K");
+  // Spending shows at once: the count never hides a purchase.
+  GameManager::TotalCoins() = 10;
+  Run(kFrame * 2);
+  EXPECT_EQ(ui().Main_Coin_txt->text, "$ 10");
 }
 
 }  // namespace
