@@ -283,7 +283,7 @@ void GameView::DrawInterface(platform::World& world) {
 
 // ---------------------------------------------------------------- the window
 
-std::unique_ptr<GameWindow> GameWindow::Open(const Options& options, std::string& error) {
+std::unique_ptr<GameWindow> GameWindow::Open(const Options& options, std::string& error, platform::PrefStore* save) {
   std::unique_ptr<GameWindow> w(new GameWindow());
   w->video_ = platform::sdl::Video::OpenWindow(platform::sdl::WindowOptions{}, error);
   if (!w->video_) {
@@ -295,6 +295,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const Options& options, std::string
   SessionConfig config = SessionConfigFrom(options);
   config.screenWidth = w->video_->width();
   config.screenHeight = w->video_->height();
+  if (save) config.sharedPrefs = save;
   w->session_ = std::make_unique<Session>(config);
   platform::World& world = w->session_->world();
   std::string soundError;

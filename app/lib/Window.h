@@ -28,7 +28,8 @@
 
 namespace platform {
 class ParticleSystem;
-}
+class PrefStore;
+}  // namespace platform
 namespace paddock {
 class MapManagment;
 class Coins_Potli_Managment;
@@ -63,6 +64,7 @@ class GameView {
   const FrameStats& stats() const { return stats_; }
   platform::sdl::WorldRenderer& worldRenderer() { return world_; }
   platform::sdl::UiRenderer& interfaceRenderer() { return ui_; }
+  platform::sdl::GroundCaster& groundCaster() { return ground_; }
 
  private:
   struct TrackScenery {
@@ -111,7 +113,10 @@ class Session;
 class GameWindow {
  public:
   // Null with `error` filled when no window opens; bad content throws as Session does.
-  static std::unique_ptr<GameWindow> Open(const Options& options, std::string& error);
+  // `save`, when given, is the store played on instead of the one in the data directory (the
+  // browser build's, over the page's storage); it outlives the window.
+  static std::unique_ptr<GameWindow> Open(const Options& options, std::string& error,
+                                          platform::PrefStore* save = nullptr);
   ~GameWindow();  // gives the quit notice if the window was not closed
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;

@@ -256,7 +256,12 @@ void GroundCaster::PaintRow(int y, uint32_t* row) {
   fill(x, xe);
 }
 
-void GroundCaster::Draw(SDL_Renderer* renderer, const View& view, const Lighting& lighting) {
+void GroundCaster::Draw(SDL_Renderer* renderer, const View& full, const Lighting& lighting) {
+  View view = full;
+  if (resolution > 0 && resolution < 1) {
+    view.width = std::max(1, static_cast<int>(std::lround(full.width * resolution)));
+    view.height = std::max(1, static_cast<int>(std::lround(full.height * resolution)));
+  }
   if (!Prepare(renderer, view.width, view.height)) return;
   view_ = view;
   lighting_ = lighting;

@@ -49,6 +49,10 @@ class GroundCaster {
   // The target's pixel format, when it keeps colour as 0x??RRGGBB: the painted texture then
   // copies without conversion. Anything else gets an ARGB8888 texture.
   uint32_t targetFormat = 0;
+  // The share of the target's width and height painted (0 to 1); the picture is stretched
+  // over the whole target. Below 1 for a target far larger than the cost of painting each
+  // pixel allows (a phone's screen at its full pixel ratio).
+  float resolution = 1;
 
   void Clear() {
     shapes_.clear();

@@ -1,0 +1,21 @@
+// What the browser build knows about its page: the canvas, the pixel ratio it draws at and
+// the switches the page passes in its address.
+#pragma once
+
+namespace platform::web {
+
+inline constexpr const char* kCanvas = "#canvas";
+
+struct Page {
+  // Keep the drawn picture after the frame, so a test can read it back.
+  bool preserveDrawingBuffer = false;
+  // The largest pixel ratio drawn at (0: the device's own).
+  double maxPixelRatio = 0;
+};
+
+// Set by the page before the window opens.
+Page& PageOptions();
+// The device's pixel ratio, within the page's limit.
+double PixelRatio();
+
+}  // namespace platform::web
