@@ -136,8 +136,8 @@ std::string PlaceOf(const platform::Component* widget) {
   platform::sdl::Video& v = gPage.window->video();
   const double sx = v.pointScaleX(), sy = v.pointScaleY();
   char buf[160];
-  std::snprintf(buf, sizeof buf, "[%.1f,%.1f,%.1f,%.1f]", r.x / sx, (v.height() - r.yMax()) / sy, r.width / sx,
-                r.height / sy);
+  std::snprintf(buf, sizeof buf, "[%.1f,%.1f,%.1f,%.1f]", (v.offsetX() + r.x) / sx,
+                (v.offsetY() + v.height() - r.yMax()) / sy, r.width / sx, r.height / sy);
   return buf;
 }
 
@@ -201,7 +201,12 @@ EMSCRIPTEN_KEEPALIVE const char* paddock_state() {
     s += "}";
   }
   platform::sdl::Video& v = gPage.window->video();
-  s += ",\"canvas\":[" + std::to_string(v.width()) + "," + std::to_string(v.height()) + "]";
+  s += ",\"canvas\":[" + std::to_string(v.outputWidth()) + "," + std::to_string(v.outputHeight()) + "]";
+  // The game's picture within the canvas, in CSS pixels: left, top, width, height.
+  char picture[128];
+  std::snprintf(picture, sizeof picture, ",\"picture\":[%.1f,%.1f,%.1f,%.1f]", v.offsetX() / v.pointScaleX(),
+                v.offsetY() / v.pointScaleY(), v.width() / v.pointScaleX(), v.height() / v.pointScaleY());
+  s += picture;
   s += "}";
   gPage.reply = s;
   return gPage.reply.c_str();

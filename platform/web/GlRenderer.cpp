@@ -41,7 +41,8 @@ struct SDL_Texture {
 };
 
 struct SDL_Renderer {
-  int width = 0, height = 0;
+  int width = 0, height = 0;  // the picture
+  int outputWidth = 0, outputHeight = 0, offsetX = 0, offsetY = 0;
   SDL_Color drawColor{255, 255, 255, 255};
   bool clip = false;
   SDL_Rect clipRect{};
@@ -205,7 +206,9 @@ void SDL_Renderer::Release(SDL_Texture* t) {
 
 void SDL_Renderer::Flush() {
   if (batches.empty()) return;
-  glViewport(0, 0, width, height);
+  // GL counts rows from the bottom.
+  const int baseY = outputHeight - offsetY - height;
+  glViewport(offsetX, baseY, width, height);
   glUseProgram(program);
   glUniform2f(screenLocation, static_cast<float>(width), static_cast<float>(height));
   glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -240,8 +243,8 @@ void SDL_Renderer::Flush() {
         glDisable(GL_SCISSOR_TEST);
       scissor = b.clip;
     }
-    // GL counts rows from the bottom.
-    if (b.clip) glScissor(b.clipRect.x, height - b.clipRect.y - b.clipRect.h, b.clipRect.w, b.clipRect.h);
+    if (b.clip)
+      glScissor(offsetX + b.clipRect.x, baseY + height - b.clipRect.y - b.clipRect.h, b.clipRect.w, b.clipRect.h);
     glDrawArrays(GL_TRIANGLES, b.first, b.count);
     ++current.batches;
   }
@@ -256,8 +259,8 @@ namespace platform::web {
 SDL_Renderer* CreateGlRenderer(int width, int height) {
   auto* r = new SDL_Renderer();
   gLastRenderer = r;
-  r->width = width;
-  r->height = height;
+  r->width = r->outputWidth = width;
+  r->height = r->outputHeight = height;
   GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader), fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
   r->program = glCreateProgram();
   glAttachShader(r->program, vs);
@@ -292,9 +295,23 @@ void DestroyGlRenderer(SDL_Renderer* r) {
   delete r;
 }
 
-void ResizeGlRenderer(SDL_Renderer* r, int width, int height) {
+void PlaceGlPicture(SDL_Renderer* r, int outputWidth, int outputHeight, int offsetX, int offsetY, int width,
+                    int height) {
+  r->Flush();
+  r->outputWidth = outputWidth;
+  r->outputHeight = outputHeight;
+  r->offsetX = offsetX;
+  r->offsetY = offsetY;
   r->width = width;
   r->height = height;
+}
+
+void ClearGlOutput(SDL_Renderer* r) {
+  r->Flush();
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, r->outputWidth, r->outputHeight);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void PresentGlRenderer(SDL_Renderer* r) {
@@ -308,12 +325,13 @@ void PresentGlRenderer(SDL_Renderer* r) {
 
 GlStats GlRendererStats(const SDL_Renderer* r) { return r->stats; }
 
-std::vector<uint32_t> ReadGlPixels(SDL_Renderer* r, int& width, int& height) {
+std::vector<uint32_t> ReadGlPixels(SDL_Renderer* r, bool withBars, int& width, int& height) {
   r->Flush();
-  width = r->width;
-  height = r->height;
+  width = withBars ? r->outputWidth : r->width;
+  height = withBars ? r->outputHeight : r->height;
+  const int x0 = withBars ? 0 : r->offsetX, y0 = withBars ? 0 : r->outputHeight - r->offsetY - r->height;
   std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glReadPixels(x0, y0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   std::vector<uint32_t> out(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

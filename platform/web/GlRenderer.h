@@ -29,12 +29,18 @@ struct GlStats {
 // Needs the page's WebGL context to be current.
 SDL_Renderer* CreateGlRenderer(int width, int height);
 void DestroyGlRenderer(SDL_Renderer* renderer);
-void ResizeGlRenderer(SDL_Renderer* renderer, int width, int height);
+// The picture (`width` x `height`, what the drawing code draws into) stands at
+// (offsetX, offsetY) from the top left of a canvas of outputWidth x outputHeight.
+void PlaceGlPicture(SDL_Renderer* renderer, int outputWidth, int outputHeight, int offsetX, int offsetY, int width,
+                    int height);
+// Blackens the whole canvas, bars included (the start of a frame).
+void ClearGlOutput(SDL_Renderer* renderer);
 // Draws the frame's batches and starts the next frame.
 void PresentGlRenderer(SDL_Renderer* renderer);
 GlStats GlRendererStats(const SDL_Renderer* renderer);
-// The drawn frame, read back before Present, as 0xAARRGGBB rows top to bottom.
-std::vector<uint32_t> ReadGlPixels(SDL_Renderer* renderer, int& width, int& height);
+// The drawn frame, read back before Present, as 0xAARRGGBB rows top to bottom: the picture,
+// or with `withBars` the whole canvas.
+std::vector<uint32_t> ReadGlPixels(SDL_Renderer* renderer, bool withBars, int& width, int& height);
 
 // A white picture with `coverage` (one byte a pixel, rows top to bottom) as its alpha, placed
 // in a text atlas page; SDL_DestroyTexture gives its place back at the next present.

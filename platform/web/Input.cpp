@@ -36,10 +36,15 @@ PageState gPage;
 
 // The canvas fills the page from its top-left corner, so page positions are canvas positions.
 Vector2 ToWorld(const Video& video, double cssX, double cssY) {
-  // The middle of the CSS pixel under the pointer, counted from the bottom.
-  const float px = static_cast<float>(cssX + 0.5) * video.pointScaleX();
-  const float py = static_cast<float>(cssY + 0.5) * video.pointScaleY();
-  return {px, static_cast<float>(video.height()) - py};
+  Vector2 p;
+  video.PicturePointOf(static_cast<int>(cssX), static_cast<int>(cssY), p.x, p.y);
+  return p;
+}
+
+// A press on a bar beside the picture belongs to nothing of the game.
+bool OnPicture(double cssX, double cssY) {
+  Vector2 p;
+  return gPage.video && gPage.video->PicturePointOf(static_cast<int>(cssX), static_cast<int>(cssY), p.x, p.y);
 }
 
 void Press(PointerEvent::Kind kind, double cssX, double cssY) {
@@ -56,7 +61,7 @@ InputResult Input::Poll(World& world, Video& video) {
     gPage.registered = true;
     // Lambdas of a member share its access to the input's state.
     auto mouseDown = [](int, const EmscriptenMouseEvent* e, void*) -> EM_BOOL {
-      if (e->button != 0 || gPage.touchId >= 0) return EM_FALSE;
+      if (e->button != 0 || gPage.touchId >= 0 || !OnPicture(e->clientX, e->clientY)) return EM_FALSE;
       gPage.input->pressed_ = true;
       Press(PointerEvent::Kind::Down, e->clientX, e->clientY);
       return EM_TRUE;
@@ -77,7 +82,7 @@ InputResult Input::Poll(World& world, Video& video) {
         const EmscriptenTouchPoint& t = e->touches[i];
         if (!t.isChanged) continue;
         if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-          if (gPage.touchId >= 0 || gPage.input->pressed_) continue;
+          if (gPage.touchId >= 0 || gPage.input->pressed_ || !OnPicture(t.clientX, t.clientY)) continue;
           gPage.touchId = t.identifier;
           gPage.input->pressed_ = true;
           Press(PointerEvent::Kind::Down, t.clientX, t.clientY);

@@ -91,14 +91,16 @@ SdlAudioBackend::~SdlAudioBackend() {
 }
 
 // The page's clip id stands where the desktop keeps its SDL_mixer chunk.
-Mix_Chunk* SdlAudioBackend::ChunkFor(const AudioClip& clip) {
+Mix_Chunk* SdlAudioBackend::ChunkFor(AudioClip& clip) {
+  // The clip's samples are made at its first play.
+  const std::vector<float>& samples = clip.Samples();
   auto it = chunks_.find(&clip);
-  if (it != chunks_.end() && it->second.sampleCount == clip.samples.size()) return it->second.chunk;
-  if (clip.samples.empty()) return nullptr;
+  if (it != chunks_.end() && it->second.sampleCount == samples.size()) return it->second.chunk;
+  if (samples.empty()) return nullptr;
   const int id = gNextClip++;
-  paddock_audio_clip(id, clip.samples.data(), static_cast<int>(clip.samples.size()), AudioClip::kSampleRate);
+  paddock_audio_clip(id, samples.data(), static_cast<int>(samples.size()), AudioClip::kSampleRate);
   auto* handle = reinterpret_cast<Mix_Chunk*>(static_cast<uintptr_t>(id));
-  chunks_[&clip] = {handle, clip.samples.size()};
+  chunks_[&clip] = {handle, samples.size()};
   return handle;
 }
 

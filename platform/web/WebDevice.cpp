@@ -6,9 +6,14 @@
 #include <cerrno>
 
 // clang-format off
-EM_JS(void, paddock_open_url, (const char* url), {
-  // No opener: the new tab gets no handle back to the game's page.
-  window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+// False when the browser refused a new tab (a pop-up blocker). With "noopener" the browser
+// hands back no window either way, so the tab is opened first and cut loose after.
+EM_JS(int, paddock_open_url, (const char* url), {
+  var tab = window.open('about:blank', '_blank');
+  if (!tab) return 0;
+  tab.opener = null;
+  tab.location.href = UTF8ToString(url);
+  return 1;
 });
 
 EM_JS(void, paddock_vibrate, (int ms), {
@@ -25,7 +30,7 @@ extern "C" int posix_spawnp(pid_t*, const char*, const posix_spawn_file_actions_
 
 namespace platform::web {
 
-void WebDeviceBackend::OpenURL(const std::string& url) { paddock_open_url(url.c_str()); }
+bool WebDeviceBackend::OpenURL(const std::string& url) { return paddock_open_url(url.c_str()) != 0; }
 
 void WebDeviceBackend::Vibrate(int milliseconds) { paddock_vibrate(milliseconds); }
 

@@ -8,7 +8,7 @@ namespace platform::web {
 
 class WebDeviceBackend final : public DeviceBackend {
  public:
-  void OpenURL(const std::string& url) override;
+  bool OpenURL(const std::string& url) override;
   void Vibrate(int milliseconds) override;
 };
 
