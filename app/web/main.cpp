@@ -5,11 +5,9 @@
 // --autoplay as on the desktop, and --headless --seconds N --report json to play N seconds at
 // the fixed frame time without drawing and print the same report as `paddock --headless`.
 //
-// The page calls in through a few exported functions: the page hidden for good (pagehide)
-// is quitting the game, and tests read the game's state and the frame figures as JSON.
-#include <emscripten/emscripten.h>
-#include <emscripten/html5.h>
-
+// The page calls in through a few exported functions (platform/web/CMakeLists.txt exports
+// them): the page hidden for good (pagehide) is quitting the game, and tests read the game's
+// state and the frame figures as JSON.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,21 +33,6 @@
 
 using namespace paddock;
 using namespace paddock::app;
-
-namespace platform::web {
-
-Page& PageOptions() {
-  static Page page;
-  return page;
-}
-
-double PixelRatio() {
-  const double device = std::max(0.5, emscripten_get_device_pixel_ratio());
-  const double cap = PageOptions().maxPixelRatio;
-  return cap > 0 ? std::min(device, cap) : device;
-}
-
-}  // namespace platform::web
 
 namespace {
 
@@ -79,7 +62,7 @@ Page gPage;
 
 void Frame() {
   if (gPage.stopped || !gPage.window) return;
-  const double now = emscripten_get_now();
+  const double now = platform::web::NowMs();
   const float dt = std::min(0.1f, static_cast<float>((now - gPage.last) / 1000.0));
   gPage.last = now;
   // The ground is painted pixel by pixel on the processor: at a phone's full pixel ratio that
@@ -93,7 +76,7 @@ void Frame() {
                      std::min(1.0, std::sqrt(kGroundPixels / (static_cast<double>(video.width()) * video.height()))));
   if (!gPage.window->Frame(dt)) {
     gPage.stopped = true;
-    emscripten_cancel_main_loop();
+    platform::web::StopFrames();
     return;
   }
   const GameWindow::FrameTimes& t = gPage.window->times;
@@ -157,11 +140,7 @@ int RunHeadlessInPage(const Options& options) {
   const std::string report = BuildReport(session, options.seconds);
   session.Quit();
   std::printf("%s\n", report.c_str());
-  EM_ASM(
-      {
-        if (Module.onPaddockReport) Module.onPaddockReport(UTF8ToString($0));
-      },
-      report.c_str());
+  platform::web::TellPage("Report", report);
   return 0;
 }
 
@@ -171,19 +150,19 @@ extern "C" {
 
 // The page is going away (closed, reloaded, navigated from): the quit notice, as when the
 // desktop window closes, so the snapshot and the quit time stamp are written.
-EMSCRIPTEN_KEEPALIVE void paddock_page_hide() {
+void paddock_page_hide() {
   if (!gPage.window || gPage.stopped) return;
   gPage.window->session().Quit();
   gPage.stopped = true;
-  emscripten_cancel_main_loop();
+  platform::web::StopFrames();
 }
 
 // What a test reads: the desktop report of the running game, where the main screen's
 // widgets are, and whether the welcome-back panel shows with what amount.
-EMSCRIPTEN_KEEPALIVE const char* paddock_state() {
+const char* paddock_state() {
   gPage.reply = "null";
   if (!gPage.window || gPage.stopped) return gPage.reply.c_str();
-  const double seconds = (emscripten_get_now() - gPage.started) / 1000.0;
+  const double seconds = (platform::web::NowMs() - gPage.started) / 1000.0;
   std::string s = "{\"report\":";
   s += GameManager::inst ? BuildReport(gPage.window->session(), seconds) : "null";
   UiManager* ui = UiManager::inst;
@@ -214,7 +193,7 @@ EMSCRIPTEN_KEEPALIVE const char* paddock_state() {
 
 // The frame figures so far: frames, frames over 16.7 ms, mean and 99th percentile of the
 // frame's work, its parts, and what the last frame drew.
-EMSCRIPTEN_KEEPALIVE const char* paddock_frames() {
+const char* paddock_frames() {
   const FrameFigures& f = gPage.figures;
   std::vector<double> w = f.work;
   std::sort(w.begin(), w.end());
@@ -241,7 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* paddock_frames() {
 
 // Where the object at `path` ("Privacy_pnl/Accept": a name, then names of objects anywhere
 // below it) is on the page, in CSS pixels; null while it is not shown.
-EMSCRIPTEN_KEEPALIVE const char* paddock_place(const char* path) {
+const char* paddock_place(const char* path) {
   gPage.reply = "null";
   if (!gPage.window || gPage.stopped) return gPage.reply.c_str();
   std::string rest = path;
@@ -258,7 +237,7 @@ EMSCRIPTEN_KEEPALIVE const char* paddock_place(const char* path) {
 }
 
 // The names of the panels shown on the interface's canvas, topmost last.
-EMSCRIPTEN_KEEPALIVE const char* paddock_panels() {
+const char* paddock_panels() {
   gPage.reply = "[";
   platform::GameObject* canvas =
       gPage.window && !gPage.stopped ? gPage.window->session().world().Find("Canvas") : nullptr;
@@ -275,7 +254,7 @@ EMSCRIPTEN_KEEPALIVE const char* paddock_panels() {
 }
 
 // Starts the figures afresh (after the loading screen, say).
-EMSCRIPTEN_KEEPALIVE void paddock_frames_reset() { gPage.figures = {}; }
+void paddock_frames_reset() { gPage.figures = {}; }
 }
 
 int main(int argc, char** argv) {
@@ -313,20 +292,14 @@ int main(int argc, char** argv) {
   }
   if (!gPage.window) {
     std::fprintf(stderr, "paddock: %s\n", error.c_str());
-    EM_ASM(
-        {
-          if (Module.onPaddockError) Module.onPaddockError(UTF8ToString($0));
-        },
-        error.c_str());
+    platform::web::TellPage("Error", error);
     return 1;
   }
   // Links open in the browser rather than through xdg-open.
   static platform::web::WebDeviceBackend device;
   platform::SetDeviceBackend(&device);
-  gPage.last = gPage.started = emscripten_get_now();
-  EM_ASM({
-    if (Module.onPaddockStarted) Module.onPaddockStarted();
-  });
-  emscripten_set_main_loop(Frame, 0, 0);
+  gPage.last = gPage.started = platform::web::NowMs();
+  platform::web::TellPage("Started");
+  platform::web::RunFrames(Frame);
   return 0;
 }

@@ -63,6 +63,10 @@ const IncludeCase kCases[] = {
     {"ui/Setting.cpp",          "#include \"platform/sqlite/SqlitePrefStore.h\"", false},
     {"scenes/GameScene.cpp",    "#include \"platform/web/Canvas.h\"",         false},
     {"platform/sdl/Video.cpp",  "#include \"platform/sqlite/RedoLog.h\"",     false},
+    // the browser build implements the desktop window's headers, and only those
+    {"platform/web/Video.cpp",  "#include \"platform/sdl/Video.h\"",          true},
+    {"platform/sdl/Video.cpp",  "#include \"platform/web/GlRenderer.h\"",     false},
+    {"platform/web/Save.cpp",   "#include \"platform/sqlite/RedoLog.h\"",     false},
     // outside libraries, each in its own folder
     {"platform/sdl/Video.cpp",  "#include <SDL.h>",                           true},
     {"platform/sdl/Text.cpp",   "#include <SDL2/SDL_ttf.h>",                  true},

@@ -2,6 +2,4 @@
 // browser build's text cache (platform/web/TextCache.cpp) draws with stb_truetype.
 #pragma once
 
-#include "SDL.h"
-
 enum { TTF_WRAPPED_ALIGN_LEFT = 0, TTF_WRAPPED_ALIGN_CENTER = 1, TTF_WRAPPED_ALIGN_RIGHT = 2 };
