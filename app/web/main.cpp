@@ -133,14 +133,18 @@ platform::GameObject* Below(platform::GameObject* root, const std::string& name)
   return nullptr;
 }
 
-int RunHeadlessInPage(const Options& options) {
+// As `paddock --headless --report json` without --data-dir: a fresh game in memory, the
+// report read after the quit.
+int RunHeadlessInPage(Options options) {
   platform::Debug::Quiet(true);
+  options.dataDir.clear();
   Session session(SessionConfigFrom(options));
   session.RunFor(options.seconds, kFrameTime);
-  const std::string report = BuildReport(session, options.seconds);
+  RunReport report(options.seconds);
   session.Quit();
-  std::printf("%s\n", report.c_str());
-  platform::web::TellPage("Report", report);
+  const std::string json = report.Json();
+  std::printf("%s\n", json.c_str());
+  platform::web::TellPage("Report", json);
   return 0;
 }
 
@@ -164,7 +168,7 @@ const char* paddock_state() {
   if (!gPage.window || gPage.stopped) return gPage.reply.c_str();
   const double seconds = (platform::web::NowMs() - gPage.started) / 1000.0;
   std::string s = "{\"report\":";
-  s += GameManager::inst ? BuildReport(gPage.window->session(), seconds) : "null";
+  s += GameManager::inst ? RunReport(seconds).Json() : "null";
   UiManager* ui = UiManager::inst;
   s += ",\"scene\":" + std::string(GameManager::inst ? "\"game\"" : "\"loading\"");
   if (ui) {
