@@ -53,6 +53,9 @@ void GameManager::GanaretBonusCoin() {
   GameObject* screen = world().Find(kMainScreen);
   if (!prefabs || !prefabs->Bonus_Coin || !screen) return;
   GameObject* coin = world().Instantiate(*prefabs->Bonus_Coin, screen);
+  // The coin flies over the main screen and under every panel, where its template waits: a
+  // tap on an open panel never reaches it.
+  if (prefabs->Bonus_Coin->parent() == screen) coin->SetSiblingIndex(prefabs->Bonus_Coin->GetSiblingIndex() + 1);
   if (auto* anim = coin->GetComponent<Animator>())
     anim->SetInteger(Bonus_Coin::kNoOfAnim, Random::Range(1, Bonus_Coin::kFlightCount + 1));
   if (auto* c = coin->GetComponent<Bonus_Coin>()) c->GetBonusAfterVideo = !plain;

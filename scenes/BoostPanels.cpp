@@ -152,6 +152,8 @@ void BuildBonusCoinTemplate(BuildContext& ctx) {
   AddFlights(*obj->AddComponent<Animator>(), def.flightSeconds);
   obj->AddComponent<Bonus_Coin>();
   if (ctx.prefabs) ctx.prefabs->Bonus_Coin = obj;
+  // Its clones take the place above it: over the main screen, under the first panel.
+  if (ctx.ui->MapRatingIncreseEffact_pnl) obj->SetSiblingIndex(ctx.ui->MapRatingIncreseEffact_pnl->GetSiblingIndex());
 }
 
 void BuildCoinBags(BuildContext& ctx) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -18,7 +19,7 @@ class BonusTest : public GameFixture {
   std::vector<GameObject*> Coins() {
     std::vector<GameObject*> out;
     for (GameObject* c : world->Find("Canvas")->children())
-      if (c->activeSelf() && c->GetComponent<Bonus_Coin>()) out.push_back(c);
+      if (c->activeSelf() && !c->destroyed() && c->GetComponent<Bonus_Coin>()) out.push_back(c);
     return out;
   }
   bool Click(GameObject* obj) { return world->Service<UIService>().Click(*obj->GetComponent<platform::Button>()); }
@@ -114,6 +115,7 @@ TEST_F(BonusTest, SevenCoinsInTenArePlainAndEveryInvestmentCoinSetsTheAmount) {
 
 TEST_F(BonusTest, TappingAPlainCoinPaysTheBonusDrawnAtTheTap) {
   StartGame();
+  ui().Privacy_pnl->SetActive(false);  // the first start's notice covers the coin
   gm().CancelInvoke("GanaretBonusCoin");
   GameManager::LevelNo() = 3;  // a drawn amount, to tell a tap-time draw from a clone-time one
   GameObject* coin = nullptr;
@@ -140,6 +142,7 @@ TEST_F(BonusTest, TappingAPlainCoinPaysTheBonusDrawnAtTheTap) {
 
 TEST_F(BonusTest, TappingAnInvestmentCoinOpensThePanelAndPaysNothing) {
   StartGame();
+  ui().Privacy_pnl->SetActive(false);  // the first start's notice covers the coin
   gm().CancelInvoke("GanaretBonusCoin");
   GameManager::LevelNo() = 5;
   GameObject* coin = nullptr;
@@ -160,6 +163,59 @@ TEST_F(BonusTest, TappingAnInvestmentCoinOpensThePanelAndPaysNothing) {
   EXPECT_EQ(ui().Investment_txt->text, "$ 5K");
   Run(kFrame);
   EXPECT_TRUE(Coins().empty());
+}
+
+TEST_F(BonusTest, TheCoinFliesUnderEveryPanelAndATapOnAPanelNeverReachesIt) {
+  StartGame();
+  gm().CancelInvoke("GanaretBonusCoin");
+  GameManager::LevelNo() = 5;
+  GameObject* canvas = world->Find("Canvas");
+  std::vector<GameObject*> panels;
+  for (GameObject* c : canvas->children()) {
+    std::string name = c->name;
+    std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+    if (name.size() > 4 && name.ends_with("_pnl")) panels.push_back(c);
+  }
+  ASSERT_GE(panels.size(), 10u);
+  for (bool investment : {false, true}) {
+    SCOPED_TRACE(investment ? "investment coin" : "plain coin");
+    GameObject* coin = nullptr;
+    while (!coin) {
+      gm().GanaretBonusCoin();
+      GameObject* c = Coins().back();
+      if (c->GetComponent<Bonus_Coin>()->GetBonusAfterVideo == investment)
+        coin = c;
+      else
+        world->Destroy(c);
+    }
+    for (GameObject* p : panels) EXPECT_LT(coin->GetSiblingIndex(), p->GetSiblingIndex()) << p->name;
+    Run(0.5);
+    auto& service = world->Service<UIService>();
+    // The privacy notice of the first start is up: the coin is under it.
+    ASSERT_TRUE(ui().Privacy_pnl->activeSelf());
+    Vector2 point;
+    EXPECT_FALSE(service.FindClickPoint(*coin->GetComponent<platform::Button>(), point));
+    ui().Privacy_pnl->SetActive(false);
+    ASSERT_TRUE(service.FindClickPoint(*coin->GetComponent<platform::Button>(), point));
+    for (GameObject* panel : {ui().Setting_pnl, ui().GetReward_pnl, ui().GiftBox_Pnl}) {
+      SCOPED_TRACE(panel->name);
+      panel->SetActive(true);
+      Run(kFrame);
+      const int64_t before = GameManager::TotalCoins();
+      service.ClickAt(point);
+      EXPECT_FALSE(coin->destroyed());
+      EXPECT_EQ(GameManager::TotalCoins(), before);
+      EXPECT_FALSE(ui().Investment_pnl->activeSelf());
+      panel->SetActive(false);
+    }
+    Run(kFrame);
+    ASSERT_TRUE(service.FindClickPoint(*coin->GetComponent<platform::Button>(), point));
+    EXPECT_TRUE(service.ClickAt(point)) << "with no panel open the tap takes the coin";
+    ui().Investment_pnl->SetActive(false);
+    ui().GetReward_pnl->SetActive(false);
+    ui().Privacy_pnl->SetActive(true);
+    Run(kFrame);
+  }
 }
 
 TEST_F(BonusTest, ACoinThatFliesByUntouchedRemovesItselfAtTheEndOfItsFlight) {
