@@ -35,7 +35,7 @@ std::optional<DateTime> TargetTime::Read(std::string_view key) {
     if (auto moment = DateTime::Parse(*text, Culture::EnUS())) return moment;
   }
   // A stamp from a device whose form changed since it was written, or a damaged save.
-  Debug::LogError(std::string(key) + " does not hold a date and time (\"" + (text ? *text : std::string()) +
+  Debug::LogError(std::string(key) + " does not hold a date and time (\"" + (text ? platform::Printable(*text) : "") +
                   "\"); it is treated as absent");
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -19,6 +20,15 @@ Debug::Sink& CurrentSink() {
   return sink;
 }
 }  // namespace
+
+std::string Printable(std::string_view text, size_t most) {
+  std::string out;
+  const size_t shown = std::min(text.size(), most);
+  out.reserve(shown + 32);
+  for (unsigned char c : text.substr(0, shown)) out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
+  if (shown < text.size()) out += "... (" + std::to_string(text.size() - shown) + " more bytes)";
+  return out;
+}
 
 void Debug::Log(std::string_view message) { CurrentSink()(LogSeverity::Info, message); }
 void Debug::LogError(std::string_view message) { CurrentSink()(LogSeverity::Error, message); }

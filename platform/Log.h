@@ -20,6 +20,12 @@ class Debug {
   static void Quiet(bool quiet);  // drops ordinary lines at the default sink
 };
 
+// Text from outside (a save, a content file) as a message may show it: bytes outside
+// printable ASCII (terminal escapes, line breaks) read '?', and past `most` bytes the rest is
+// left out and counted, so that a megabyte of stored text makes one short line.
+inline constexpr size_t kPrintableMost = 80;
+std::string Printable(std::string_view text, size_t most = kPrintableMost);
+
 // Collects log lines for as long as it lives; tests use it to check what was logged.
 class LogCapture {
  public:

@@ -22,7 +22,7 @@ void ReportUnreadable(const std::string& key, const std::string& text, std::stri
   // Once per bad value: the main screen reads the coin total every frame.
   static std::unordered_set<std::string> reported;
   if (!reported.insert(key + '\0' + text).second) return;
-  Debug::LogError("stored value \"" + key + "\" is \"" + text + "\", not " + std::string(kind) +
+  Debug::LogError("stored value \"" + key + "\" is \"" + Printable(text) + "\", not " + std::string(kind) +
                   "; the default is used instead");
 }
 

@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/Log.h"
+
 namespace paddock::scenes {
 
 namespace {
@@ -22,11 +24,7 @@ using Json = nlohmann::json;
 // ---------------------------------------------------------------------------------------
 // Reading JSON with field paths.
 
-std::string Printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) out += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
-  return out;
-}
+using platform::Printable;
 
 [[noreturn]] void Fail(std::string_view file, std::string_view path, std::string_view what) {
   if (path.empty()) throw ContentError(fmt::format("{}: {}", file, what));

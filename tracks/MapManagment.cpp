@@ -2,6 +2,7 @@
 
 #include "core/GameManager.h"
 #include "platform/Animator.h"
+#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/UI.h"
 #include "race/HoresController.h"
@@ -91,7 +92,7 @@ HoresController* MapManagment::GanaretHores(Vector3 pos, Vector3 Targetpos, Vect
   else if (tag == kBlackHorseTag)
     templ = p.Black_Hores;
   else
-    Debug::Log(mapData.MapName + ": saved horse tag \"" + tag + "\" names no template; it runs as a Hores");
+    Debug::Log(mapData.MapName + ": saved horse tag \"" + Printable(tag) + "\" names no template; it runs as a Hores");
   // Hidden, so the copy does not start before it is configured.
   templ->SetActive(false);
   GameObject* clone = world().Instantiate(*templ, pos, Quaternion::Euler(rot));
