@@ -11,7 +11,6 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "platform/Log.h"
 
@@ -217,17 +216,20 @@ bool Bool(Obj& o, std::string_view key) {
   return j.get<bool>();
 }
 
-std::string ToText(const Json& j, std::string_view file, std::string_view path) {
+std::string ToText(const Json& j, std::string_view file, std::string_view path, size_t most = kMaxTextBytes) {
   if (!j.is_string()) Fail(file, path, fmt::format("expected a text, got {}", Describe(j)));
-  std::string s = j.get<std::string>();
+  const std::string& s = j.get_ref<const std::string&>();
   if (s.empty()) Fail(file, path, "must not be empty");
+  if (s.size() > most) Fail(file, path, fmt::format("is {} bytes long, at most {}", s.size(), most));
   for (unsigned char c : s) {
     if (c < 0x20 || c == 0x7f) Fail(file, path, "must not hold control characters");
   }
   return s;
 }
 
-std::string Text(Obj& o, std::string_view key) { return ToText(o.Need(key), o.file(), o.PathOf(key)); }
+std::string Text(Obj& o, std::string_view key, size_t most = kMaxTextBytes) {
+  return ToText(o.Need(key), o.file(), o.PathOf(key), most);
+}
 
 // An identifier-like text: no spaces, since it is sent as it stands.
 std::string Token(Obj& o, std::string_view key) {
@@ -281,7 +283,7 @@ Color Colour(Obj& o, std::string_view key) {
 
 // An http or https link with a host; with `hostOnly`, nothing may follow the host.
 std::string Link(Obj& o, std::string_view key, bool hostOnly = false) {
-  std::string s = Text(o, key);
+  std::string s = Text(o, key, kMaxLinkBytes);
   std::string lower = s;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -378,10 +380,15 @@ CoinBagDef ReadCoinBag(const Json& j, const std::string& path, std::string_view 
   return b;
 }
 
+// A list that must hold an exact number of entries is checked by its reader afterwards;
+// the file's size bounds what it costs to read a longer one first.
+constexpr size_t kAnyLength = std::numeric_limits<size_t>::max();
+
 template <class T, class ReadOne>
-std::vector<T> ReadList(Obj& o, std::string_view key, ReadOne readOne) {
+std::vector<T> ReadList(Obj& o, std::string_view key, ReadOne readOne, size_t most = kAnyLength) {
   std::string path = o.PathOf(key);
   const Json& list = ArrayOf(o.Need(key), o.file(), path);
+  if (list.size() > most) Fail(o.file(), path, fmt::format("has {} entries, at most {}", list.size(), most));
   std::vector<T> out;
   out.reserve(list.size());
   for (size_t i = 0; i < list.size(); ++i) out.push_back(readOne(list[i], Index(path, i), o.file()));
@@ -407,7 +414,8 @@ TrackDef ReadTrack(const Json& j, const std::string& path, std::string_view file
   t.origin = Vec3(o, "origin");
 
   t.waypoints = ReadList<Vector3>(
-      o, "waypoints", [](const Json& w, const std::string& p, std::string_view f) { return ToVector3(w, f, p); });
+      o, "waypoints", [](const Json& w, const std::string& p, std::string_view f) { return ToVector3(w, f, p); },
+      kMaxWaypoints);
   if (t.waypoints.size() < 4)
     Fail(file, o.PathOf("waypoints"), fmt::format("needs at least 4 points, has {}", t.waypoints.size()));
   t.spawn = ReadPose(o.Need("spawn"), o.PathOf("spawn"), file);
@@ -416,7 +424,7 @@ TrackDef ReadTrack(const Json& j, const std::string& path, std::string_view file
   if (t.cameraViews.size() != kCameraViewCount)
     Fail(file, o.PathOf("cameraViews"),
          fmt::format("needs exactly {} views, has {}", kCameraViewCount, t.cameraViews.size()));
-  t.megaHorses = ReadList<MegaHorseDef>(o, "megaHorses", ReadMegaHorse);
+  t.megaHorses = ReadList<MegaHorseDef>(o, "megaHorses", ReadMegaHorse, kMaxMegaHorses);
   if (t.megaHorses.size() < 2)
     Fail(file, o.PathOf("megaHorses"), fmt::format("needs at least 2 mega horses, has {}", t.megaHorses.size()));
   for (size_t i = 0; i < t.megaHorses.size(); ++i) {
@@ -426,7 +434,7 @@ TrackDef ReadTrack(const Json& j, const std::string& path, std::string_view file
              fmt::format("\"{}\" is already the name of megaHorses[{}]", t.megaHorses[i].Name, k));
     }
   }
-  t.coinBags = ReadList<CoinBagDef>(o, "coinBags", ReadCoinBag);
+  t.coinBags = ReadList<CoinBagDef>(o, "coinBags", ReadCoinBag, kMaxCoinBags);
 
   t.groundSize = Vec2(o, "groundSize", kPositive);
   t.groundColor = Colour(o, "groundColor");
@@ -501,11 +509,13 @@ GameContent ReadGame(const Json& root, std::string_view file) {
   Obj o(root, "", file);
   GameContent c;
 
-  c.MapTargetLevelList =
-      ReadList<int32_t>(o, "MapTargetLevelList", [](const Json& j, const std::string& p, std::string_view f) {
+  c.MapTargetLevelList = ReadList<int32_t>(
+      o, "MapTargetLevelList",
+      [](const Json& j, const std::string& p, std::string_view f) {
         // A track starts at level 1, so the first level a level-up reaches is 2.
         return static_cast<int32_t>(ToInt(j, f, p, 2, std::numeric_limits<int32_t>::max()));
-      });
+      },
+      kMaxTargetLevels);
   if (c.MapTargetLevelList.empty()) Fail(file, "MapTargetLevelList", "needs at least 1 level");
   for (size_t i = 1; i < c.MapTargetLevelList.size(); ++i) {
     if (c.MapTargetLevelList[i] <= c.MapTargetLevelList[i - 1])
@@ -542,7 +552,7 @@ GameContent ReadGame(const Json& root, std::string_view file) {
     l.Done();
   }
 
-  c.tracks = ReadList<TrackDef>(o, "tracks", ReadTrack);
+  c.tracks = ReadList<TrackDef>(o, "tracks", ReadTrack, kMaxTracks);
   if (c.tracks.empty()) Fail(file, "tracks", "needs at least 1 track");
   o.Done();
   CheckTracks(c, file);
@@ -602,10 +612,17 @@ std::string ReadFile(const std::filesystem::path& dir, std::string_view name) {
   std::filesystem::path path = dir / name;
   std::ifstream in(path, std::ios::binary);
   if (!in) Fail(name, "", fmt::format("cannot open {}", path.string()));
-  std::ostringstream text;
-  text << in.rdbuf();
+  // Read in pieces and stop past the limit, so that a longer file (or an endless one) is
+  // refused without being read whole.
+  std::string text;
+  char piece[1 << 16];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    text.append(piece, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes)
+      Fail(name, "", fmt::format("is larger than {} MB, more than any content needs", kMaxFileBytes >> 20));
+  }
   if (in.bad()) Fail(name, "", fmt::format("cannot read {}", path.string()));
-  return text.str();
+  return text;
 }
 
 }  // namespace

@@ -171,6 +171,22 @@ struct Settings {
   std::string Ios_UpdateLink{};
 };
 
+// Limits, each far above what the game's content holds, so that no file can make the game
+// hang or fill its memory: a name is part of every stored key built from it and of every
+// read of one, many times a frame; every list entry costs at each start or each frame.
+// The shipped content holds 6 tracks, 17 target levels, at most 16 waypoints, 3 mega horses
+// and 1 coin bag per track, no text over 64 bytes and 14 KB in all; a run with 100,000
+// waypoints, 1,024 mega horses, 10,000 target levels or 256 tracks plays a minute in
+// under half a second.
+inline constexpr size_t kMaxTextBytes = 256;  // names, icons, tags, colours, ad unit ids
+inline constexpr size_t kMaxLinkBytes = 2048;
+inline constexpr size_t kMaxTracks = 256;
+inline constexpr size_t kMaxTargetLevels = 10'000;  // MapTargetLevelList
+inline constexpr size_t kMaxWaypoints = 10'000;     // per track
+inline constexpr size_t kMaxMegaHorses = 1'024;     // per track
+inline constexpr size_t kMaxCoinBags = 256;         // per track
+inline constexpr size_t kMaxFileBytes = 16u << 20;  // each file
+
 // Bad content. The message names the file, the field path and what is wrong.
 class ContentError : public std::runtime_error {
  public:

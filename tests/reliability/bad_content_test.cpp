@@ -39,6 +39,9 @@ TEST(BadContent, TheProgramRefusesItWithExitCodeTwoAndSaysWhere) {
        "game.json: malformed JSON: number overflow"},
       {"settings.json", "\"fillRate\": 0.9,", "\"fillRate\": 7,", "settings.json: fillRate: must be at most 1"},
       {"settings.json", "\"fillRate\": 0.9,", "", "settings.json: fillRate: missing field"},
+      // A name is part of every key built from it: a megabyte of it once cost a gigabyte a second.
+      {"game.json", "\"MapName\": \"Green Meadow\"", "\"MapName\": \"" + std::string(1 << 20, 'M') + "\"",
+       "game.json: tracks[0].MapName: is 1048576 bytes long, at most 256"},
   };
   const std::string root = MakeTempDir("paddock-bad-content");
   for (const Damage& d : cases) {

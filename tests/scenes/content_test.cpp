@@ -1,7 +1,9 @@
 #include "scenes/Content.h"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -352,6 +354,76 @@ TEST(ContentLoader, RefusesBadSettings) {
   };
   ExpectRefusals([](const Edit&) { return std::string(kSettings); }, edits,
                  [](const std::string& t) { ParseSettings(t); });
+}
+
+std::string Repeat(std::string_view piece, size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  for (size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+// Each refused list has one entry too many; the entries past the real ones are not even
+// read, so the count is refused before the cost is paid.
+TEST(ContentLoader, RefusesTextsAndListsPastTheirLimits) {
+  const std::vector<Edit> edits = {
+      {R"("MapName": "Track 1")", R"("MapName": ")" + std::string(257, 'x') + "\"",
+       "game.json: tracks[0].MapName: is 257 bytes long, at most 256"},
+      {R"("MapName": "Track 1")", R"("MapName": ")" + std::string(8 << 20, 'x') + "\"",
+       "game.json: tracks[0].MapName: is 8388608 bytes long, at most 256"},
+      {R"("icon": "clover")", R"("icon": ")" + std::string(1000, 'x') + "\"",
+       "game.json: tracks[0].icon: is 1000 bytes long, at most 256"},
+      {R"("tracks": [)", R"("tracks": [)" + Repeat("0, ", 254), "game.json: tracks: has 257 entries, at most 256"},
+      {R"("MapTargetLevelList": [)", R"("MapTargetLevelList": [)" + Repeat("0, ", 9998),
+       "game.json: MapTargetLevelList: has 10001 entries, at most 10000"},
+      {R"("waypoints": [)", R"("waypoints": [)" + Repeat("0, ", 9997),
+       "game.json: tracks[0].waypoints: has 10001 entries, at most 10000"},
+      {R"("megaHorses": [)", R"("megaHorses": [)" + Repeat("0, ", 1023),
+       "game.json: tracks[0].megaHorses: has 1025 entries, at most 1024"},
+      {R"("coinBags": [)", R"("coinBags": [)" + Repeat("0, ", 256),
+       "game.json: tracks[0].coinBags: has 257 entries, at most 256"},
+  };
+  ExpectRefusals([](const Edit& e) { return Game(e.tracks); }, edits,
+                 [](const std::string& t) { ParseGameContent(t); });
+  ExpectRefusals([](const Edit&) { return std::string(kSettings); },
+                 {{R"("termsUrl": "http://paddock.example.com/terms")",
+                   R"("termsUrl": "http://paddock.example.com/)" + std::string(2022, 't') + "\"",
+                   "settings.json: termsUrl: is 2049 bytes long, at most 2048"}},
+                 [](const std::string& t) { ParseSettings(t); });
+}
+
+TEST(ContentLoader, AcceptsContentUpToItsLimits) {
+  std::string points;
+  for (int i = 0; i < 10000; ++i) points += fmt::format("{}[{}, 0, {}]", i ? ", " : "", i % 100, i / 100);
+  std::string levels;
+  for (int i = 0; i < 10000; ++i) levels += fmt::format("{}{}", i ? ", " : "", i + 2);
+  std::string text = Game(3);
+  text = Apply(text, {R"("MapName": "Track 1")", R"("MapName": ")" + std::string(256, 'x') + "\"", ""});
+  text = Apply(text, {R"("waypoints": [[5, 0, 5], [-5, 0, 5], [-5, 0, -5], [5, 0, -5]])",
+                      "\"waypoints\": [" + points + "]", ""});
+  text = Apply(text, {R"("MapTargetLevelList": [5, 10, 15])", "\"MapTargetLevelList\": [" + levels + "]", ""});
+  GameContent c = ParseGameContent(text);
+  EXPECT_EQ(c.tracks[0].MapName.size(), 256u);
+  EXPECT_EQ(c.tracks[0].waypoints.size(), 10000u);
+  EXPECT_EQ(c.MapTargetLevelList.size(), 10000u);
+}
+
+TEST(ContentLoader, RefusesAFileLargerThanAnyContentWithoutReadingItWhole) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("paddock-big-content-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  {
+    std::ofstream out(dir / "game.json", std::ios::binary);
+    out << Game(1);
+    out << std::string(kMaxFileBytes, ' ');
+  }
+  try {
+    LoadGameContent(dir);
+    ADD_FAILURE() << "accepted a file past the limit";
+  } catch (const ContentError& e) {
+    EXPECT_STREQ(e.what(), "game.json: is larger than 16 MB, more than any content needs");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ContentLoader, NamesTheFileItCannotOpen) {
