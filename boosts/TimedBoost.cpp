@@ -39,6 +39,17 @@ std::string TimedBoost::TimerText(float seconds) {
   return Format00(minutes) + ":" + Format00(rest);
 }
 
+void TimedBoost::ShowTimer(float seconds) {
+  // The same figures TimerText rounds, so an unchanged pair gives the same text.
+  const double minutes = std::round(std::floor(seconds / kSecondsPerMinute));
+  const double rest = std::round(std::fmod(static_cast<double>(seconds), static_cast<double>(kSecondsPerMinute)));
+  if (!shownText_.empty() && minutes == shownMinutes_ && rest == shownSeconds_ && Timer_txt->text == shownText_) return;
+  Timer_txt->text = TimerText(seconds);
+  shownMinutes_ = minutes;
+  shownSeconds_ = rest;
+  shownText_ = Timer_txt->text;
+}
+
 void TimedBoost::Awake() { button_ = GetComponent<Button>(); }
 
 bool TimedBoost::PanelShown() const {
@@ -66,7 +77,7 @@ void TimedBoost::Update() {
         if (EndClearsFlag()) Active() = false;
         gameObject()->SetActive(false);
       }
-      if (Timer_txt) Timer_txt->text = TimerText(Counter());
+      if (Timer_txt) ShowTimer(Counter());
     } else {
       if (Slider) Slider->SetValue(Counter());
       gameObject()->SetActive(Counter() > 0);

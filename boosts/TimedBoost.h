@@ -64,7 +64,12 @@ class TimedBoost : public Component {
  private:
   bool PanelShown() const;
   void ShowState();
+  // Writes the timer's text only when the figures it shows change (or something else rewrote
+  // it): the count runs every frame, the text changes once a second.
+  void ShowTimer(float seconds);
   ::platform::Button* button_ = nullptr;
+  double shownMinutes_ = 0, shownSeconds_ = 0;
+  std::string shownText_;
 };
 
 }  // namespace paddock

@@ -119,6 +119,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   Quaternion wr = transform.rotation();
   Vector3 ws = transform.lossyScale();
   ++world_->structureVersion_;
+  MarkTreeChanged();
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), this));
@@ -126,6 +127,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   parent_ = newParent;
   transform.Touch();
   if (parent_) parent_->children_.push_back(this);
+  MarkTreeChanged();
   if (worldPositionStays) {
     transform.SetPosition(wp);
     transform.SetRotation(wr);
@@ -147,10 +149,16 @@ int GameObject::GetSiblingIndex() const {
 void GameObject::SetSiblingIndex(int index) {
   if (!parent_) return;
   ++world_->structureVersion_;
+  MarkTreeChanged();
   auto& sib = parent_->children_;
   sib.erase(sib.begin() + GetSiblingIndex());
   index = std::clamp(index, 0, static_cast<int>(sib.size()));
   sib.insert(sib.begin() + index, this);
+}
+
+void GameObject::MarkTreeChanged() {
+  const uint64_t v = world_->structureVersion_;
+  for (GameObject* o = this; o; o = o->parent_) o->treeVersion_ = v;
 }
 
 void GameObject::SetActive(bool value) {
@@ -185,6 +193,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->gameObject_ = this;
   ++world_->structureVersion_;
+  MarkTreeChanged();
   components_.push_back(std::move(c));
   world_->RegisterComponent(raw);
   if (activeInHierarchy_) {

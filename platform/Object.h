@@ -180,6 +180,11 @@ class GameObject {
   // object that has one; animation events and scene bindings arrive this way. Returns
   // whether any component took it.
   bool SendMessage(std::string_view method);
+  // The world's structureVersion() at the last structural change at or below this object
+  // (an object made or removed, a parent or sibling place changed, a component added or
+  // removed): a service that caches a walk of one subtree rebuilds it only when its root's
+  // value moved, not on every change elsewhere in the world.
+  uint64_t treeVersion() const { return treeVersion_; }
 
  private:
   friend class World;
@@ -187,6 +192,8 @@ class GameObject {
   friend class Component;
   void AttachComponent(std::unique_ptr<Component> c);
   void RefreshActive(bool parentActive);
+  // Stamps this object and every ancestor with the current structure version.
+  void MarkTreeChanged();
 
   World* world_;
   GameObject* parent_ = nullptr;
@@ -197,6 +204,7 @@ class GameObject {
   bool destroyPending_ = false;
   bool dontDestroyOnLoad_ = false;
   size_t worldIndex_ = 0;
+  uint64_t treeVersion_ = 0;
 };
 
 // In the header: read several times per horse per frame, and a Vector3 handed back from

@@ -259,6 +259,8 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
   }
   layoutRects_.assign(layoutOrder_.size(), Rect{});
   layoutRoots_ = roots;
+  layoutRootTrees_.clear();
+  for (Canvas* c : roots) layoutRootTrees_.push_back(c->gameObject()->treeVersion());
   layoutVersion_ = world_.structureVersion();
   layoutBuilt_ = true;
 }
@@ -276,7 +278,14 @@ void UIService::Layout() {
   // or the screen changes, so that new ones are placed at once, and otherwise when shown.
   bool everything = false;
   if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_) {
-    BuildLayoutOrder(roots);
+    bool same = layoutBuilt_ && roots == layoutRoots_;
+    for (size_t r = 0; same && r < roots.size(); ++r)
+      same = roots[r]->gameObject()->treeVersion() == layoutRootTrees_[r];
+    // The order a rebuild would give is the one at hand when no interface tree changed.
+    if (same)
+      layoutVersion_ = world_.structureVersion();
+    else
+      BuildLayoutOrder(roots);
     everything = true;
   }
   if (world_.screenWidth() != layoutScreenWidth_ || world_.screenHeight() != layoutScreenHeight_) {

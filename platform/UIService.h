@@ -142,6 +142,9 @@ class UIService : public EngineService {
   std::vector<LayoutEntry> layoutOrder_;
   std::vector<Rect> layoutRects_;  // per entry, filled during a pass
   std::vector<Canvas*> layoutRoots_;
+  // The root canvases' treeVersion() when the order was built: changes elsewhere in the world
+  // (horses, effects on the tracks) leave the interface's own trees, and so the order, alone.
+  std::vector<uint64_t> layoutRootTrees_;
   uint64_t layoutVersion_ = 0;
   bool layoutBuilt_ = false;
   int layoutScreenWidth_ = 0, layoutScreenHeight_ = 0;  // the screen of the last layout

@@ -48,6 +48,7 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
     parent->children_.push_back(raw);
     raw->activeInHierarchy_ = parent->activeInHierarchy_;
   }
+  raw->MarkTreeChanged();
   return raw;
 }
 
@@ -79,6 +80,7 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
     copy->parent_ = parent;
     parent->children_.push_back(copy);
   }
+  copy->MarkTreeChanged();
   map.Add(&original, copy);
   map.Add(&original.transform, &copy->transform);
   made.push_back(copy);
@@ -89,6 +91,7 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
     map.Add(c.get(), cc.get());
     Component* raw = cc.get();
     ++structureVersion_;
+    copy->MarkTreeChanged();
     copy->components_.push_back(std::move(cc));
     RegisterComponent(raw);
   }
@@ -162,6 +165,7 @@ void World::DestroyNow(GameObject* obj) {
 
 void World::RemoveObject(GameObject* obj) {
   ++structureVersion_;
+  obj->MarkTreeChanged();
   for (EngineService* s : serviceOrder_) s->OnObjectDestroyed(*obj);
   removedThisBatch_.insert(obj);
   for (auto& c : obj->components_) {
@@ -330,6 +334,7 @@ void World::EndOfFrame() {
       for (auto& q : startQueue_)
         if (q == c) q = nullptr;
       ++structureVersion_;
+      owner->MarkTreeChanged();
       auto& list = owner->components_;
       list.erase(std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }));
     }

@@ -112,6 +112,23 @@ TEST_F(TimedBoostTest, TheConfirmationPanelFreezesTheOfferAndClosingItResumes) {
   }
 }
 
+// The timer's text is written only when its figures change, yet a text something else wrote
+// over it is put right on the next frame.
+TEST_F(TimedBoostTest, TheTimerTextComesBackAfterAnotherWriter) {
+  for (const Member& m : kMembers) {
+    SCOPED_TRACE(m.name);
+    Button(m)->SetActive(true);
+    Run(2);
+    ASSERT_TRUE(Click(Button(m)->GetComponent<platform::Button>()));
+    Boost(m).Button_press();
+    Run(0.25f);
+    const std::string shown = Boost(m).Timer_txt->text;
+    Boost(m).Timer_txt->text = "stale";
+    Run(kFrame);
+    EXPECT_EQ(Boost(m).Timer_txt->text, shown);
+  }
+}
+
 TEST_F(TimedBoostTest, TheRunningTimerCountsDownFromSixtyAndTheBoostEndsBelowZero) {
   for (const Member& m : kMembers) {
     SCOPED_TRACE(m.name);

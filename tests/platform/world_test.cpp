@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,41 @@ struct Counter : Component {
   GameObject* childRef = nullptr;
   void OnCloned(const CloneMap& map) override { map.Remap(childRef); }
 };
+
+// A structural change stamps the object and its ancestors, never a sibling subtree, so a
+// cache of one subtree can tell a change inside it from one elsewhere.
+TEST(TreeVersion, AChangeMarksItsAncestorsAndLeavesOtherSubtreesAlone) {
+  World world;
+  GameObject* ui = world.CreateObject("Canvas");
+  GameObject* panel = world.CreateObject("panel", ui);
+  GameObject* track = world.CreateObject("track");
+  GameObject* horse = world.CreateObject("horse", track);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool uiMoves, trackMoves;
+  };
+  const Case cases[] = {
+      {"an object made under the track", [&] { world.CreateObject("coin", track); }, false, true},
+      {"a component added to the horse", [&] { horse->AddComponent<Component>(); }, false, true},
+      {"a child made under the panel", [&] { world.CreateObject("label", panel); }, true, false},
+      {"a sibling place changed", [&] { panel->SetSiblingIndex(0); }, true, false},
+      {"an object moved from the track to the canvas", [&] { horse->SetParent(ui); }, true, true},
+      {"a copy made under the track", [&] { world.Instantiate(*panel, track); }, false, true},
+      {"an object removed from the canvas",
+       [&] {
+         world.Destroy(panel);
+         world.Tick(kFrame);
+       },
+       true, false},
+  };
+  for (const Case& c : cases) {
+    const uint64_t uiBefore = ui->treeVersion(), trackBefore = track->treeVersion();
+    c.change();
+    EXPECT_EQ(ui->treeVersion() != uiBefore, c.uiMoves) << c.what;
+    EXPECT_EQ(track->treeVersion() != trackBefore, c.trackMoves) << c.what;
+  }
+}
 
 TEST(Instantiate, CopiesTheTreeAndPointsInnerReferencesAtTheCopy) {
   World world;
