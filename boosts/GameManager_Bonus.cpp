@@ -34,7 +34,7 @@ int32_t GameManager::Bonus() const {
     if (level >= b.lowestLevel) return SaturatingMul(b.perLevel, level);
   // A level below 1 only comes from a damaged save; it earns nothing rather than a debt.
   if (level < 1) return 0;
-  const int32_t m = Random::Range(kLowDrawFrom * level, kLowDrawTo * level);
+  const int32_t m = world().random().Range(kLowDrawFrom * level, kLowDrawTo * level);
   return m * level;
 }
 
@@ -42,7 +42,7 @@ void GameManager::GanaretBonusCoin() {
   CancelInvoke(kNextBonusCoin);
   Invoke(kNextBonusCoin, kBonusCoinPeriod);
 
-  const bool plain = Random::Range(0, kDrawCount) <= kLastPlainDraw;
+  const bool plain = world().random().Range(0, kDrawCount) <= kLastPlainDraw;
   if (!plain) {
     Investment = Bonus();
     if (UiManager::inst && UiManager::inst->Investment_txt)
@@ -57,7 +57,7 @@ void GameManager::GanaretBonusCoin() {
   // tap on an open panel never reaches it.
   if (prefabs->Bonus_Coin->parent() == screen) coin->SetSiblingIndex(prefabs->Bonus_Coin->GetSiblingIndex() + 1);
   if (auto* anim = coin->GetComponent<Animator>())
-    anim->SetInteger(Bonus_Coin::kNoOfAnim, Random::Range(1, Bonus_Coin::kFlightCount + 1));
+    anim->SetInteger(Bonus_Coin::kNoOfAnim, world().random().Range(1, Bonus_Coin::kFlightCount + 1));
   if (auto* c = coin->GetComponent<Bonus_Coin>()) c->GetBonusAfterVideo = !plain;
   coin->SetActive(true);
 }

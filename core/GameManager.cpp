@@ -28,7 +28,7 @@ GameManager::GameManager() {
 
 void GameManager::Awake() {
   inst = this;
-  Application::SetTargetFrameRate(60);
+  world().application().targetFrameRate = 60;
   // A boost never outlives its run.
   BootTime_Managment::IsActive = false;
   Plus_2_Hores_Managment::TimerCounter = 0;
@@ -46,7 +46,7 @@ void GameManager::Start() {
   CurrantMap->gameObject()->SetActive(true);
   CurrantMap->mapData.ThisIslocked() = false;
 
-  if (Camera* cam = Camera::main())
+  if (Camera* cam = Camera::MainOf(world()))
     if (Transform* rig = cam->transform().parent()) {
       Vector3 p = rig->position();
       p.x = CurrantMap->transform().position().x;
@@ -84,7 +84,7 @@ void GameManager::DoubleEarning_1Min() {
 void GameManager::ActiveOffer() {
   UiManager* ui = UiManager::inst;
   if (!ui) return;
-  switch (Random::Range(0, 4)) {
+  switch (world().random().Range(0, 4)) {
     case 1:
       if (ui->BootTime) ui->BootTime->SetActive(true);
       break;
@@ -139,7 +139,7 @@ void GameManager::EarningCoinsShow(Vector3 pos, int32_t Coins) {
 }
 
 Vector3 GameManager::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos) const {
-  Camera* cam = Camera::main();
+  Camera* cam = Camera::MainOf(world());
   if (!cam) return worldPos;
   Vector3 s = cam->WorldToScreenPoint(worldPos);
   const auto* rect = parentCanvas.gameObject()->GetComponent<RectTransform>();

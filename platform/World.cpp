@@ -9,12 +9,19 @@
 namespace platform {
 
 namespace {
+// Every live world, oldest first. The current one is the last to run a frame or a notice, or
+// the newest one made; when it ends, the newest still alive takes over, whatever order the
+// worlds end in.
+std::vector<World*>& LiveWorlds() {
+  static std::vector<World*> worlds;
+  return worlds;
+}
 World* gCurrent = nullptr;
 constexpr double kStepTolerance = 1e-9;
 }  // namespace
 
 World::World(WorldConfig config) : config_(config), rng_(config.seed) {
-  previousCurrent_ = gCurrent;
+  LiveWorlds().push_back(this);
   gCurrent = this;
 }
 
@@ -24,7 +31,9 @@ World::~World() {
     for (auto& c : obj->components_) scheduler_.DropOwner(*c);
   services_.clear();
   objects_.clear();
-  if (gCurrent == this) gCurrent = previousCurrent_;
+  auto& live = LiveWorlds();
+  live.erase(std::find(live.begin(), live.end(), this));
+  if (gCurrent == this) gCurrent = live.empty() ? nullptr : live.back();
 }
 
 World& World::Current() {

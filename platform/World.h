@@ -75,7 +75,8 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world game code runs in: the most recently created one that is still alive.
+  // The world game code runs in: the last one to run a frame or a notice, or the newest one
+  // made; when that one ends, the newest one still alive (null when none is).
   static World& Current();
   static World* CurrentOrNull();
 
@@ -161,7 +162,6 @@ class World {
   void Compact();
 
   WorldConfig config_;
-  World* previousCurrent_ = nullptr;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; null where removed
   std::vector<Component*> updaters_;    // the ones with an Update, creation order; null where removed

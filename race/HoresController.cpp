@@ -43,7 +43,7 @@ void HoresController::Start() {
   if (agent) agent->updateRotation = false;
   FastRun();
   CancelInvoke(kSlowRun);
-  Invoke(kSlowRun, static_cast<float>(Random::Range(2, 4)));
+  Invoke(kSlowRun, static_cast<float>(world().random().Range(2, 4)));
 }
 
 void HoresController::Update() {
@@ -95,8 +95,8 @@ void HoresController::Update() {
 void HoresController::NextDestination() {
   Vector3 w = Targtes[static_cast<size_t>(poscounter)]->transform.position();
   const float r = RandomTargetRadios;
-  float x = Random::Range(w.x - r, w.x + r);  // x is drawn before z
-  float z = Random::Range(w.z - r, w.z + r);
+  float x = world().random().Range(w.x - r, w.x + r);  // x is drawn before z
+  float z = world().random().Range(w.z - r, w.z + r);
   Currat_target_pos = {x, w.y, z};
 }
 

@@ -45,7 +45,7 @@ void TutorialHand::Start() {
 }
 
 Vector3 TutorialHand::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPos) const {
-  Camera* cam = Camera::main();
+  Camera* cam = Camera::MainOf(world());
   if (!cam) return worldPos;
   const Vector3 screen = cam->WorldToScreenPoint(worldPos);
   const auto* rect = parentCanvas.gameObject()->GetComponent<RectTransform>();

@@ -68,8 +68,8 @@ std::string UiManager::FormatRating(double rating) {
 
 void UiManager::Awake() {
   inst = this;
-  Application::SetKeepAwake(true);
-  if (MainCam) MainCam->matchWidthOrHeight = Screen::height() >= kScaleByHeightFrom ? 1.0f : 0.0f;
+  world().application().keepAwake = true;
+  if (MainCam) MainCam->matchWidthOrHeight = world().screenHeight() >= kScaleByHeightFrom ? 1.0f : 0.0f;
 }
 
 void UiManager::OnDestroy() {

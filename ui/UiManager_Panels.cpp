@@ -169,8 +169,8 @@ void UiManager::Escape_press() {
 
 void UiManager::RateUS_btn_press() {
   bool opened = false;
-  if (Application::platform() == kAndroid)
-    opened = Application::OpenURL(StoreHost + "/store/apps/details?id=" + Application::identifier());
+  if (world().application().platform == kAndroid)
+    opened = Application::OpenURL(StoreHost + "/store/apps/details?id=" + world().application().identifier);
   else
     opened = Application::OpenURL(AppStoreHost + "/app/id" + AppStoreNumber);
   if (!opened) LinkFailed();
@@ -186,7 +186,7 @@ void UiManager::TOs_btn_press() {
 
 void UiManager::UpdateGame() {
   const std::string link =
-      Application::platform() == kAndroid ? keys::Android_UpdateLink().get() : keys::Ios_UpdateLink().get();
+      world().application().platform == kAndroid ? keys::Android_UpdateLink().get() : keys::Ios_UpdateLink().get();
   if (!Application::OpenURL(link)) LinkFailed();
 }
 

@@ -337,7 +337,7 @@ bool GameWindow::Frame(float dt) {
   session_->Step(dt);
   if (world.quitting()) return false;
   const auto stepped = Clock::now();
-  video_->KeepAwake(platform::Application::keepAwake());
+  video_->KeepAwake(world.application().keepAwake);
   view_->Advance(world, dt);
   view_->Draw(world);
   const auto drawn = Clock::now();
@@ -389,7 +389,7 @@ int RunWindow(const Options& options) {
     if (options.secondsGiven && std::chrono::duration<double>(Clock::now() - start).count() >= options.seconds) break;
     // Pace the frames to the game's target rate when the display does not: without vsync,
     // or when presenting returned far too early for vsync to be working.
-    const int fps = platform::Application::targetFrameRate();
+    const int fps = window->session().world().application().targetFrameRate;
     if (fps > 0) {
       const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
       // Due times follow one another by the period, so the time spent outside a frame's

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -352,6 +355,41 @@ TEST(FrameLoop, OneSeedGivesOneRun) {
   };
   EXPECT_EQ(run(42), run(42));
   EXPECT_NE(run(42), run(43));
+}
+
+// Worlds made, run and ended in any order: the current world is always a live one. Each
+// script is read left to right: +A makes world A, ~A runs a frame of it, -A ends it, =A checks
+// that A is current (=_ that none is).
+TEST(CurrentWorld, StaysALiveWorldWhateverOrderWorldsEndIn) {
+  const char* scripts[] = {
+      "+A +B =B -B =A -A =_",        // last made, first ended
+      "+A +B =B -A =B -B =_",        // first made, first ended
+      "+A +B ~A =A -A =B -B =_",     // the one that ran last ends while another lives
+      "+A +B +C -B =C -C =A -A =_",  // the middle one first
+      "+A +B +C ~B -B =C ~A -C =A +D =D -A =D -D =_",
+  };
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    std::map<char, std::unique_ptr<World>> worlds;
+    std::istringstream steps(script);
+    for (std::string step; steps >> step;) {
+      const char name = step[1];
+      switch (step[0]) {
+        case '+':
+          worlds[name] = std::make_unique<World>();
+          break;
+        case '~':
+          worlds.at(name)->Tick(kFrame);
+          break;
+        case '-':
+          worlds.erase(name);
+          break;
+        case '=':
+          ASSERT_EQ(World::CurrentOrNull(), name == '_' ? nullptr : worlds.at(name).get()) << "at " << step;
+          break;
+      }
+    }
+  }
 }
 
 TEST(RandomRanges, IntegerExcludesUpperFloatIncludesBoth) {
