@@ -364,6 +364,7 @@ UIService::Route UIService::RouteAt(Vector2 p) {
     Selectable* s = NearestSelectable(g->gameObject());
     if (s && !s->IsInteractable()) continue;  // falls through to what lies below
     r.taken = true;
+    if (keys_ == 0 && Guarded(g->gameObject())) return r;
     r.target = s;
     r.scroll = scroll;
     return r;
@@ -372,10 +373,18 @@ UIService::Route UIService::RouteAt(Vector2 p) {
 }
 
 void UIService::Fire(Selectable& s) {
+  ++firing_;
   if (auto* b = dynamic_cast<Button*>(&s))
     b->Press();
   else if (auto* t = dynamic_cast<Toggle*>(&s))
     t->Press();
+  --firing_;
+}
+
+bool UIService::Guarded(const GameObject* obj) {
+  for (; obj; obj = obj->parent())
+    if (const TapGuard* g = obj->GetComponent<TapGuard>(); g && g->Guarding()) return true;
+  return false;
 }
 
 void UIService::Follow(Selectable& s, Vector2 p) {

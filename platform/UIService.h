@@ -10,7 +10,8 @@
 // or above it) that is interactable, that widget holds the press; a widget that is not
 // interactable takes nothing and the press falls through to the next graphic below. Any
 // other graphic (a panel's backdrop, a label) takes the press and does nothing with it, so
-// a panel shields what lies behind it. When nothing takes the press the world gets it.
+// a panel shields what lies behind it. When nothing takes the press the world gets it. A
+// press on a panel whose TapGuard is guarding is taken and goes nowhere.
 // A Button or Toggle fires on release, when the release lands on the same widget and the
 // pointer did not turn the press into a drag of a ScrollRect on the way. Sliders and
 // scrollbars follow the pointer while pressed.
@@ -82,6 +83,19 @@ class UIService : public EngineService {
   bool Click(Selectable& widget);
   // A screen point where a press would reach the widget, if there is one.
   bool FindClickPoint(const Selectable& widget, Vector2& out);
+  // True while a Button or Toggle fires for a press: what opens then opens at the player's
+  // own request.
+  bool pressing() const { return firing_ > 0; }
+  // Runs a key's action as the player's own: what it opens opens at their request, and a
+  // panel that takes no tap yet does not hold a key back.
+  template <class F>
+  void ByKey(F&& action) {
+    ++firing_;
+    ++keys_;
+    action();
+    --keys_;
+    --firing_;
+  }
 
  private:
   struct Press {
@@ -129,6 +143,8 @@ class UIService : public EngineService {
   void AppendLayout(GameObject& obj, int parent);
   void Walk(GameObject& obj, const Canvas& canvas, WalkState st, const std::function<void(const UIDrawable&)>& fn);
   Selectable* NearestSelectable(GameObject* obj);
+  // Inside a panel that takes no press yet.
+  static bool Guarded(const GameObject* obj);
   ScrollRect* NearestScrollRect(GameObject* obj);
   // Graphics under the point that take presses, topmost first.
   std::vector<const Graphic*> HitsAt(Vector2 p);
@@ -136,6 +152,8 @@ class UIService : public EngineService {
   void Follow(Selectable& s, Vector2 p);
 
   World& world_;
+  int firing_ = 0;
+  int keys_ = 0;
   std::vector<Canvas*> canvases_;
   Press press_;
   std::unordered_map<const GameObject*, Parts> parts_;

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/UIService.h"
+
 namespace platform {
 
 const Sprite* Sprite::Named(std::string_view name) {
@@ -23,6 +25,16 @@ Image* Selectable::image() const {
   if (targetGraphic) return dynamic_cast<Image*>(targetGraphic);
   return GetComponent<Image>();
 }
+
+// ---------------------------------------------------------------- TapGuard
+
+void TapGuard::OnEnable() {
+  const UIService* ui = world().FindService<UIService>();
+  const bool byPress = ui && ui->pressing();
+  until_ = always || !byPress ? world().time() + seconds : -1;
+}
+
+bool TapGuard::Guarding() const { return isActiveAndEnabled() && world().time() < until_; }
 
 // ---------------------------------------------------------------- Toggle
 

@@ -99,6 +99,24 @@ class Selectable : public Component {
   void OnCloned(const CloneMap& map) override { map.Remap(targetGraphic); }
 };
 
+// On a panel: when the panel opens by itself (not from a press on the interface), it takes
+// no press for its first `seconds`, so that quick taps meant for what was under it are not
+// spent on it. With `always`, it does so however it opened: a panel that pops up as a side
+// effect of a press (a reward for it) was not what that press asked for either.
+class TapGuard : public Component {
+ public:
+  static constexpr float kDefaultSeconds = 0.3f;
+  float seconds = kDefaultSeconds;
+  bool always = false;
+
+  void OnEnable() override;
+  // True while a press on the panel goes nowhere.
+  bool Guarding() const;
+
+ private:
+  double until_ = -1;
+};
+
 class Button : public Selectable {
  public:
   ButtonClickedEvent onClick;

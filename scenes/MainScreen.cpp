@@ -247,6 +247,8 @@ void BuildMainScreen(BuildContext& ctx) {
   // The rating-up effect panel, shown at each whole star.
   GameObject* body = nullptr;
   ui->MapRatingIncreseEffact_pnl = MakePanel(canvas, "MapRatingIncreseEffact_pnl", {860, 600}, "RATING UP!", &body);
+  // It pops up in the middle of level-up taps, which did not ask for it.
+  ui->MapRatingIncreseEffact_pnl->GetComponent<TapGuard>()->always = true;
   ui->MapRatingIncreseEffact_MapName_txt = MakeText(body, "MapName", Place::At({0.5f, 0.66f}, {}, {700, 70}), "", 50);
   ui->MapRatingIncreseEffact_MapRating_txt =
       MakeText(body, "MapRating", Place::At({0.5f, 0.48f}, {}, {700, 90}), "0.000", 80, palette::kGold);

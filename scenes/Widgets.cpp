@@ -105,6 +105,8 @@ GameObject* MakePanel(GameObject* canvas, std::string name, Vector2 size, std::s
   Image* dim = MakeImage(canvas, std::move(name), Place::Fill(), palette::kDim);
   Image* box = MakeImage(dim->gameObject(), "Body", Place::At({0.5f, 0.5f}, {}, size), color, "panel");
   MakeText(box->gameObject(), "Title", Place::Top(120, 20), std::move(title), 60, palette::kGold);
+  // A panel that pops up by itself ignores the taps of its first moments.
+  dim->gameObject()->AddComponent<TapGuard>();
   dim->gameObject()->SetActive(false);
   if (body) *body = box->gameObject();
   return dim->gameObject();

@@ -148,23 +148,28 @@ void UiManager::NotEnufeCoinsActive(const std::string& title, int64_t Coins, con
 void UiManager::Escape_press() {
   if (!Setting_pnl || !Setting_pnl->parent()) return;
   GameObject* canvas = Setting_pnl->parent();
-  bool anyOpen = false;
-  // Later children of the canvas lie on top.
-  const auto& panels = canvas->children();
-  for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-    GameObject* panel = *it;
-    if (!panel->activeSelf()) continue;
-    GameObject* body = ChildNamed(panel, kPanelBody);
-    if (!body) continue;
-    anyOpen = true;
-    GameObject* close = ChildNamed(body, kCloseControl);
-    Button* b = close ? close->GetComponent<Button>() : nullptr;
-    if (!b || !b->IsInteractable()) continue;
-    // Through the interface, so that whatever covers the panel (a video playing) keeps it.
-    gameObject()->world().Service<UIService>().Click(*b);
-    return;
-  }
-  if (!anyOpen) Setting_pnl->SetActive(true);
+  UIService& service = gameObject()->world().Service<UIService>();
+  // The player's own key: the settings it opens are theirs, and a panel that just popped up
+  // closes to it all the same.
+  service.ByKey([&] {
+    bool anyOpen = false;
+    // Later children of the canvas lie on top.
+    const auto& panels = canvas->children();
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+      GameObject* panel = *it;
+      if (!panel->activeSelf()) continue;
+      GameObject* body = ChildNamed(panel, kPanelBody);
+      if (!body) continue;
+      anyOpen = true;
+      GameObject* close = ChildNamed(body, kCloseControl);
+      Button* b = close ? close->GetComponent<Button>() : nullptr;
+      if (!b || !b->IsInteractable()) continue;
+      // Through the interface, so that whatever covers the panel (a video playing) keeps it.
+      service.Click(*b);
+      return;
+    }
+    if (!anyOpen) Setting_pnl->SetActive(true);
+  });
 }
 
 void UiManager::RateUS_btn_press() {

@@ -63,8 +63,10 @@ bool AutoPlayer::ActAds() {
     if (!Shown(panel) || !IsPanel(panel->name) || memory.asked.count(panel->name)) continue;
     for (Button* b : sight_.Buttons(world(), panel)) {
       if (!b->gameObject()->name.starts_with(kWatchVideo)) continue;
+      // A panel that just popped up takes no tap yet: it is asked again on a later look.
+      if (!Press(b)) continue;
       memory.asked.insert(panel->name);
-      if (Press(b)) return true;
+      return true;
     }
   }
   return false;

@@ -91,14 +91,17 @@ bool AutoPlayer::ActBoosts() {
     auto* boost = sight_.Get<TimedBoost>(world(), offer);
     OfferMemory& m = it->second;
     if (!boost || !m.opened || m.asked || !Shown(boost->ConfirmationPanel())) continue;
-    m.asked = true;
-    if (Press(ChildButton(sight_, world(), boost->ConfirmationPanel(), kWatchVideo))) return true;
+    // Asked once it took the tap: a panel that just popped up takes none yet.
+    if (Press(ChildButton(sight_, world(), boost->ConfirmationPanel(), kWatchVideo))) {
+      m.asked = true;
+      return true;
+    }
   }
   if (Shown(ui->Reward_pnl)) {
     OfferMemory& m = Remember(*this, ui->Reward_pnl);
-    if (!m.asked) {
+    if (!m.asked && Press(ChildButton(sight_, world(), ui->Reward_pnl, kWatchVideo))) {
       m.asked = true;
-      if (Press(ChildButton(sight_, world(), ui->Reward_pnl, kWatchVideo))) return true;
+      return true;
     }
   } else {
     gOffers.erase(ui->Reward_pnl);

@@ -79,6 +79,7 @@ TEST_F(WelcomeBackTest, PaysWhatTheUnlockedTracksEarnedWhileAway) {
       EXPECT_EQ(Panel().Coins_txt->text, c.label);
       EXPECT_FLOAT_EQ(Panel().slider->value(), static_cast<float>(c.hours));
       EXPECT_TRUE(log.Contains("Hours =" + std::to_string(c.hours), LogSeverity::Error));
+      Run(TapGuard::kDefaultSeconds);  // it opened by itself: no tap at first
       const int64_t before = GameManager::TotalCoins();
       ASSERT_TRUE(ClickNamed(ui().WelComeBack_pnl, "Collect"));
       EXPECT_FALSE(ui().WelComeBack_pnl->activeSelf());

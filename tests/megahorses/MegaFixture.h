@@ -30,6 +30,8 @@ class MegaFixture : public paddock::test::GameFixture {
   // Starts the game and puts the first-start privacy notice away.
   void Start() {
     StartGame();
+    // The notice opened by itself: it takes no tap for its first moments.
+    Run(TapGuard::kDefaultSeconds);
     if (ui().Privacy_pnl && ui().Privacy_pnl->activeSelf()) {
       ASSERT_TRUE(Click(Named(ui().Privacy_pnl, "Accept")));
     }

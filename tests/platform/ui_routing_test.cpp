@@ -195,6 +195,59 @@ TEST_F(UIRouting, APanelShieldsWhatLiesBehindIt) {
   EXPECT_EQ(clicks, (Names{"close", "behind"}));
 }
 
+TEST_F(UIRouting, APanelThatOpensByItselfTakesNoTapForItsFirstMoments) {
+  enum class Opener { Code, Press, Key };
+  struct Case {
+    const char* name;
+    Opener opener;
+    bool always;
+    double tapAfter;
+    bool fires;
+  };
+  const Case cases[] = {
+      {"by itself, at once", Opener::Code, false, 0, false},
+      {"by itself, 0.25 s on", Opener::Code, false, 0.25, false},
+      {"by itself, 0.35 s on", Opener::Code, false, 0.35, true},
+      {"by a press, at once", Opener::Press, false, 0, true},
+      {"by a key, at once", Opener::Key, false, 0, true},
+      {"a side effect of a press, at once", Opener::Press, true, 0, false},
+      {"a side effect of a press, 0.35 s on", Opener::Press, true, 0.35, true},
+  };
+  Button* behind = MakeButton("behind", canvasObj, {0, 0}, {900, 900});
+  GameObject* panel = Panel("panel", canvasObj, {0, 0}, {800, 800});
+  auto* guard = panel->AddComponent<TapGuard>();
+  MakeButton("ok", panel, {0, 0}, {300, 300});
+  panel->SetActive(false);
+  Button* opener = MakeButton("opener", canvasObj, {0, 700}, {200, 100});
+  opener->onClick.AddListener([panel] { panel->SetActive(true); });
+  UIService& ui = world.Service<UIService>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    guard->always = c.always;
+    clicks.clear();
+    tap->taps.clear();
+    switch (c.opener) {
+      case Opener::Code:
+        panel->SetActive(true);
+        break;
+      case Opener::Press:
+        ASSERT_TRUE(ui.Click(*opener));
+        break;
+      case Opener::Key:
+        ui.ByKey([panel] { panel->SetActive(true); });
+        break;
+    }
+    ASSERT_TRUE(panel->activeSelf());
+    clicks.clear();
+    for (double t = 0; t < c.tapAfter; t += kFrame) world.Tick(kFrame);
+    Tap(kCentre);
+    EXPECT_EQ(clicks, c.fires ? Names{"ok"} : Names{}) << "the tap goes to the panel or nowhere";
+    EXPECT_TRUE(tap->taps.empty()) << "never to the world behind";
+    EXPECT_FALSE(ui.Click(*behind));
+    panel->SetActive(false);
+  }
+}
+
 TEST_F(UIRouting, AToggleFlipsOnClickAndItsMarkShowsOnlyWhileOn) {
   GameObject* go = Panel("sound", canvasObj, {0, 0}, {100, 100});
   auto* t = go->AddComponent<Toggle>();

@@ -71,7 +71,7 @@ TEST_F(InterfaceLayoutTest, PanelsShowEveryControlAndLabel) {
   for (GameObject* p : panels) {
     SCOPED_TRACE(p->name);
     p->SetActive(true);
-    Run(kFrame);
+    Run(TapGuard::kDefaultSeconds);  // opened from here, not by a tap: it takes none at first
     ExpectReachable(p);
     p->SetActive(false);
   }

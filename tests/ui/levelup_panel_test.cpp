@@ -132,6 +132,7 @@ TEST_F(LevelUpPanelTest, ClosingPaysTheBonusAndAGiftBoxOnce) {
   for (Button* b : panel().gameObject()->GetComponentsInChildren<Button>())
     if (b->gameObject()->name == "Collect") collect = b;
   ASSERT_NE(collect, nullptr);
+  Run(TapGuard::kDefaultSeconds);  // opened from here, not by a tap: it takes none at first
   ASSERT_TRUE(world->Service<UIService>().Click(*collect));
   EXPECT_FALSE(PanelShown());
   EXPECT_EQ(GameManager::TotalCoins(), before + bonus);

@@ -10,6 +10,39 @@ class MainScreenTest : public GameFixture {
   MapData& data(int i = 0) { return track(i).mapData; }
 };
 
+// Quick taps meant for the level-up button are not spent on a panel that pops up under them.
+TEST_F(MainScreenTest, PopupsTakeNoTapInTheirFirstMoments) {
+  StartGame();
+  auto& service = world->Service<UIService>();
+  auto named = [](GameObject* panel, const std::string& name) -> Button* {
+    for (Button* b : panel->GetComponentsInChildren<Button>())
+      if (b->gameObject()->name == name) return b;
+    return nullptr;
+  };
+  ASSERT_TRUE(ui().Privacy_pnl->activeSelf());
+  Button* accept = named(ui().Privacy_pnl, "Accept");
+  EXPECT_FALSE(service.Click(*accept)) << "the notice opened by itself";
+  Run(TapGuard::kDefaultSeconds);
+  ASSERT_TRUE(service.Click(*accept));
+
+  GameManager::TotalCoins() = 1'000'000'000;
+  int presses = 0;
+  while (!ui().MapRatingIncreseEffact_pnl->activeSelf() && presses < 500) {
+    Run(kFrame);  // the button follows the coins on the next frame
+    ASSERT_TRUE(service.Click(*ui().UpdateLevel_btn)) << "press " << presses;
+    ++presses;
+  }
+  ASSERT_TRUE(ui().MapRatingIncreseEffact_pnl->activeSelf()) << "a whole star within " << presses << " level-ups";
+  Button* ok = named(ui().MapRatingIncreseEffact_pnl, "Ok");
+  for (int tap = 0; tap < 17; ++tap) {  // a tap a frame for more than a quarter second
+    EXPECT_FALSE(service.Click(*ok)) << "tap " << tap;
+    EXPECT_FALSE(service.Click(*ui().UpdateLevel_btn)) << "the panel still covers the button";
+    Run(kFrame);
+  }
+  Run(TapGuard::kDefaultSeconds);
+  EXPECT_TRUE(service.Click(*ok));
+}
+
 TEST_F(MainScreenTest, LabelsReadTheStoredValues) {
   StartGame();
   GameManager::TotalCoins() = 1500;

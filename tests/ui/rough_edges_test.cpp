@@ -139,7 +139,7 @@ TEST_F(RoughEdgesTest, PanelsSayWhichTabIsUpHowManyBoxesAndWhatIsClaimed) {
   auto* marks = Find("Tabs")->GetComponent<TabMarks>();
   Image* achievements = collection->Achivement_btn->image();
   Image* mega = Find("MegaHores_btn")->GetComponent<Image>();
-  Run(kFrame);
+  Run(TapGuard::kDefaultSeconds);  // opened from here, not by a tap: it takes none at first
   EXPECT_EQ(mega->color, marks->raised) << "the mega-horse tab is up at first";
   EXPECT_EQ(achievements->color, marks->lowered);
   ASSERT_TRUE(interface().Click(*collection->Achivement_btn));

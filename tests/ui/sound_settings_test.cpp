@@ -20,7 +20,11 @@ class SoundSettingsTest : public GameFixture {
   NullAudioBackend& mixer() { return *world->Service<AudioService>().nullBackend(); }
   AudioSource& Music() { return *audio().sounsManagers[0].AudioSource; }
   Setting& settingsPanel() { return *ui().Setting_pnl->GetComponent<Setting>(); }
-  void OpenSettings() { ui().Setting_pnl->SetActive(true); }
+  // Opened from here rather than by a tap, the panel takes no tap for its first moments.
+  void OpenSettings() {
+    ui().Setting_pnl->SetActive(true);
+    Run(TapGuard::kDefaultSeconds);
+  }
 };
 
 TEST_F(SoundSettingsTest, FreshInstallHasEverythingOnAndPlaysTheTune) {

@@ -52,6 +52,7 @@ class TutorialTest : public GameFixture {
     ASSERT_NE(b, nullptr);
     auto& service = world->Service<UIService>();
     if (!service.Click(*b)) {
+      Run(TapGuard::kDefaultSeconds);  // a panel that popped up takes no tap at first
       DismissOthers(b);
       if (!service.Click(*b)) {
         Rect r = b->GetComponent<RectTransform>()->ScreenRect();
