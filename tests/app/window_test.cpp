@@ -21,11 +21,13 @@
 #include "core/PrefKeys.h"
 #include "platform/Camera.h"
 #include "platform/Log.h"
+#include "platform/Physics.h"
 #include "platform/UI.h"
 #include "platform/sdl/Input.h"
 #include "platform/sdl/Video.h"
 #include "race/HoresController.h"
 #include "tracks/MapManagment.h"
+#include "ui/Track.h"
 #include "ui/UiManager.h"
 
 using namespace paddock::app;
@@ -186,11 +188,14 @@ TEST_F(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
   ASSERT_LT(before, sprint);
   const platform::Camera* cam = platform::Camera::MainOf(world);
   ASSERT_TRUE(cam);
-  // A point of the lane that no widget covers.
+  // A point of the lane that no widget covers and the ground takes.
   platform::Vector2 spot{-1, -1};
   for (const platform::GameObject* w : paddock::GameManager::inst->CurrantMap->Targets) {
     const platform::Vector3 s = cam->WorldToScreenPoint(w->transform.position());
-    if (!ui.RouteAt({s.x, s.y}).taken) {
+    // Not behind the finish gate either, whose trigger takes the ray first.
+    platform::RaycastHit hit;
+    if (!ui.RouteAt({s.x, s.y}).taken && platform::Physics::Raycast(cam->ScreenPointToRay({s.x, s.y, 0}), hit) &&
+        hit.collider->gameObject()->GetComponent<paddock::Track>()) {
       spot = {s.x, s.y};
       break;
     }

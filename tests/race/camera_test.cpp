@@ -1,3 +1,8 @@
+#include "platform/Camera.h"
+
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/UI.h"
 #include "race/AnimationEvent.h"
 #include "race/CameraManagment.h"
@@ -102,6 +107,51 @@ TEST_F(CameraTest, AnimationEventsHideOrRemove) {
   EXPECT_NE(world->Find("b"), nullptr) << "removal waits for the end of the frame";
   Run(kFrame);
   EXPECT_EQ(world->Find("b"), nullptr);
+}
+
+// The shipped tracks' overview views (the first, which a new player sees, and the one from
+// straight above) show the whole course, lane included, between the level strip at the top
+// and the track row at the bottom of a portrait screen: no horse runs out of sight.
+TEST(ShippedCameraViews, TheOverviewsShowTheWholeLoopAboveTheTrackRow) {
+  MemoryPrefStore store;
+  ScopedPrefs scoped{store};
+  const scenes::GameContent content = scenes::LoadGameContent(std::filesystem::path(PADDOCK_SOURCE_DIR) / "content");
+  World world(WorldConfig{.seed = 1, .screenWidth = 540, .screenHeight = 960});
+  scenes::BuildGameScene(world, content, scenes::Settings{});
+  world.Tick(kFrame);
+  UiManager& ui = *UiManager::inst;
+  const Rect row = world.Find("TrackRow")->GetComponent<RectTransform>()->ScreenRect();
+  const Rect strip = world.Find("LevelStrip")->GetComponent<RectTransform>()->ScreenRect();
+  GameManager::LevelNo() = 1000;
+  for (size_t t = 0; t < content.tracks.size(); ++t) {
+    const scenes::TrackDef& def = content.tracks[t];
+    MapManagment& track = *GameManager::inst->AllMapList[t];
+    track.mapData.ThisIslocked() = false;
+    ui.SelectedMap(static_cast<int32_t>(t));
+    for (int view : {0, 3}) {
+      SCOPED_TRACE(def.MapName + ", view " + std::to_string(view));
+      CameraManagment::CameraView() = view;
+      track.Camera->SetActive(false);
+      track.Camera->SetActive(true);
+      world.Tick(kFrame);
+      const Camera* cam = Camera::MainOf(world);
+      ASSERT_TRUE(cam);
+      const float lane = std::max(1.0f, def.finish.size.x * 0.5f);
+      float low = 1e9f, high = -1e9f, left = 1e9f, right = -1e9f;
+      for (const Vector3& w : def.waypoints)
+        for (Vector3 d : {Vector3{lane, 0, 0}, Vector3{-lane, 0, 0}, Vector3{0, 0, lane}, Vector3{0, 0, -lane}}) {
+          const Vector3 s = cam->WorldToScreenPoint(track.transform().position() + w + d);
+          low = std::min(low, s.y);
+          high = std::max(high, s.y);
+          left = std::min(left, s.x);
+          right = std::max(right, s.x);
+        }
+      EXPECT_GE(low, row.yMax()) << "the bottom bend runs under the track row";
+      EXPECT_LE(high, strip.y) << "the far bend runs under the level strip";
+      EXPECT_GE(left, 0);
+      EXPECT_LE(right, 540);
+    }
+  }
 }
 
 }  // namespace
