@@ -192,8 +192,7 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
   // with the redo log, so frames a crashed run left behind are in what the tool edits.
   SqlitePrefStore store(path, {.readOnly = reading});
   if (!store.usable()) {
-    // The store has said why, through the log.
-    err += "prefs " + verb + ": nothing was " + (reading ? "read" : "changed") + "\n";
+    err += "prefs " + verb + ": " + store.problem() + "; nothing was " + (reading ? "read" : "changed") + "\n";
     return 1;
   }
   if (store.gameRunning())

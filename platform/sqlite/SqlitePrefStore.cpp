@@ -261,8 +261,8 @@ void SqlitePrefStore::Refuse(const std::string& problem) {
   redo_.Close();
   entries_.clear();
   openState_ = OpenState::Refused;
+  // Not logged: the caller tells the player, once, with what it does next.
   problem_ = problem;
-  Debug::LogError(problem_);
 }
 
 bool SqlitePrefStore::PrepareFolder() {

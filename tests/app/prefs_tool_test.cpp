@@ -96,6 +96,25 @@ TEST_F(PrefsToolTest, ReadingWithoutASaveCreatesNone) {
   EXPECT_FALSE(fs::exists(platform::SqlitePrefStore::PathIn(dir)));
 }
 
+// dump and get on a save the game would set aside: they say so and leave it where it is.
+TEST_F(PrefsToolTest, ReadingADamagedSaveMovesAndMakesNothing) {
+  const std::string path = platform::SqlitePrefStore::PathIn(dir);
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not a database at all, but the player's file all the same", f);
+    std::fclose(f);
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"dump"}, {"get", "LevelNo"}}) {
+    SCOPED_TRACE(args[0]);
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_NE(err.find("cannot be read"), std::string::npos) << err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"prefs.db"});
+  }
+}
+
 // The whole program: a headless run saves in --data-dir, prefs reads it back.
 TEST_F(PrefsToolTest, TheProgramSavesWhereDataDirSays) {
   const std::string bin = PADDOCK_BINARY;

@@ -356,7 +356,6 @@ TEST_F(SqliteStoreTest, ASaveThatCannotBeUsedAsItIsIsLeftAloneAndRefused) {
       EXPECT_EQ(store.openState(), SqlitePrefStore::OpenState::Refused);
       EXPECT_FALSE(store.durable());
       EXPECT_NE(store.problem().find(c.says), std::string::npos) << store.problem();
-      EXPECT_TRUE(log.Contains(c.says, LogSeverity::Error));
     }
     EXPECT_EQ(Listing(root.path()), before);
   }
