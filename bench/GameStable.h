@@ -84,23 +84,6 @@ class GameStable {
   std::unique_ptr<app::Session> session;
 };
 
-inline float SmoothDamp(float current, float target, float& velocity, float smoothTime, float dt) {
-  // The animator's damping, term for term.
-  smoothTime = std::max(0.0001f, smoothTime);
-  float omega = 2.0f / smoothTime;
-  float x = omega * dt;
-  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  float change = current - target;
-  float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * decay;
-  float out = target + (change + temp) * decay;
-  if ((target - current > 0) == (out > target)) {
-    out = target;
-    velocity = 0;
-  }
-  return out;
-}
-
 class BareStable {
  public:
   BareStable(const scenes::GameContent& content, int horses, bool oneTrack = false) : rng_(7) {
@@ -210,8 +193,8 @@ class BareStable {
     Vector3 local = rot_[i].Inverse() * move;
     turn_[i] = std::atan2(local.x, local.z) * speed;
     fwd_[i] = local.z * speed;
-    animFwd_[i] = SmoothDamp(animFwd_[i], fwd_[i], fwdVel_[i], 0.1f, dt);
-    animTurn_[i] = SmoothDamp(animTurn_[i], turn_[i], turnVel_[i], 0.1f, dt);
+    animFwd_[i] = mathf::SmoothDamp(animFwd_[i], fwd_[i], fwdVel_[i], 0.1f, dt);
+    animTurn_[i] = mathf::SmoothDamp(animTurn_[i], turn_[i], turnVel_[i], 0.1f, dt);
     float t = mathf::Clamp01(fwd_[i]);
     float rate = 180 + (360 - 180) * t;
     rot_[i] = (rot_[i] * Quaternion::Euler(0, turn_[i] * rate * dt, 0)).Normalized();

@@ -13,13 +13,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Button;
-class Slider;
-class Text;
-class ParticleSystem;
-}  // namespace platform
-
 namespace paddock {
 
 class TimedBoost : public Component {

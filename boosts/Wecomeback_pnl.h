@@ -7,11 +7,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Slider;
-class Text;
-}  // namespace platform
-
 namespace paddock {
 
 class MapManagment;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/Fwd.h"
 #include "platform/Log.h"
 #include "platform/Math.h"
 #include "platform/Object.h"

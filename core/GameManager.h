@@ -8,11 +8,6 @@
 #include "core/Engine.h"
 #include "core/PrefKeys.h"
 
-namespace platform {
-class ParticleSystem;
-class Canvas;
-}  // namespace platform
-
 namespace paddock {
 
 class MapManagment;

@@ -9,14 +9,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Text;
-class Button;
-class Image;
-class Slider;
-struct Sprite;
-}  // namespace platform
-
 namespace paddock {
 
 class MapManagment;

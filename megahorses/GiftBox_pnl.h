@@ -10,13 +10,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Text;
-class Button;
-class Image;
-class Slider;
-}  // namespace platform
-
 namespace paddock {
 
 struct MagaHores;

@@ -9,13 +9,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Text;
-class Button;
-class Image;
-struct Sprite;
-}  // namespace platform
-
 namespace paddock {
 
 class MapManagment;

@@ -10,26 +10,6 @@ namespace platform {
 
 namespace {
 
-// A critically damped spring (the classic game-engine smooth damp); the step never carries
-// the value past the target.
-[[gnu::always_inline]] inline float SmoothDamp(float current, float target, float& velocity, float smoothTime,
-                                               float dt) {
-  if (dt <= 0) return current;
-  smoothTime = std::max(0.0001f, smoothTime);
-  float omega = 2.0f / smoothTime;
-  float x = omega * dt;
-  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
-  float change = current - target;
-  float temp = (velocity + omega * change) * dt;
-  velocity = (velocity - omega * temp) * decay;
-  float out = target + (change + temp) * decay;
-  if ((target - current > 0) == (out > target)) {
-    out = target;
-    velocity = 0;
-  }
-  return out;
-}
-
 bool NotOne(Vector3 s) { return s.x != 1 || s.y != 1 || s.z != 1; }
 
 }  // namespace
@@ -86,7 +66,7 @@ void Animator::SetFloat(CallName name, float value) {
 
 void Animator::SetFloat(CallName name, float value, float dampTime, float deltaTime) {
   FloatParam& f = FloatSlot(name);
-  f.value = SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
+  f.value = mathf::SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
 }
 
 int Animator::FloatId(CallName name) { return static_cast<int>(&FloatSlot(name) - floats_.data()); }
@@ -94,7 +74,7 @@ int Animator::FloatId(CallName name) { return static_cast<int>(&FloatSlot(name) 
 void Animator::SetFloat(int floatId, float value, float dampTime, float deltaTime) {
   assert(floatId >= 0 && static_cast<size_t>(floatId) < floats_.size() && "SetFloat: an id from another animator");
   FloatParam& f = floats_[static_cast<size_t>(floatId)];
-  f.value = SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
+  f.value = mathf::SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
 }
 
 float Animator::GetFloat(CallName name) const {

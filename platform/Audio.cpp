@@ -81,34 +81,11 @@ void AudioSource::OnDisable() { Stop(); }
 
 void NullAudioBackend::Play(AudioSource& source) {
   if (!source.clip) return;
-  voices_[&source] = Voice{0, source.clip->duration, source.loop};
+  voices_[source] = VoiceTime{0, source.clip->duration, source.loop};
   ++playCounts_[source.clip->name];
 }
 
-void NullAudioBackend::Stop(AudioSource& source) {
-  auto it = voices_.find(&source);
-  if (it == voices_.end()) return;
-  voices_.erase(it);
-}
-
-float NullAudioBackend::Time(const AudioSource& source) const {
-  auto it = voices_.find(&source);
-  return it == voices_.end() ? 0 : it->second.time;
-}
-
-void NullAudioBackend::Advance(float dt) {
-  for (auto it = voices_.begin(); it != voices_.end();) {
-    Voice& v = it->second;
-    v.time += dt;
-    if (v.loop && v.duration > 0) {
-      v.time = std::fmod(v.time, v.duration);
-    } else if (!v.loop && v.time >= v.duration) {
-      it = voices_.erase(it);
-      continue;
-    }
-    ++it;
-  }
-}
+void NullAudioBackend::Stop(AudioSource& source) { voices_.Erase(source); }
 
 int NullAudioBackend::PlayCount(std::string_view clipName) const {
   auto it = playCounts_.find(std::string(clipName));

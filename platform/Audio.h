@@ -7,6 +7,7 @@
 // the clip's samples.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -69,6 +70,49 @@ class AudioBackend {
   virtual void Advance(float /*dt*/) {}
 };
 
+// What plays, as the game sees it: one voice per source with its time, advanced by the frame
+// time; a looping voice wraps round its clip, any other ends with it. Every mixer keeps its
+// voices so, whatever it makes audible, so the game behaves the same with or without sound.
+// A mixer that keeps more beside each voice gives its own Voice built on VoiceTime.
+struct VoiceTime {
+  float time = 0;
+  float duration = 0;
+  bool loop = false;
+};
+
+template <class Voice = VoiceTime>
+class VoiceClock {
+ public:
+  // The source's voice, made afresh when it has none.
+  Voice& operator[](const AudioSource& source) { return voices_[&source]; }
+  Voice* Find(const AudioSource& source) {
+    auto it = voices_.find(&source);
+    return it == voices_.end() ? nullptr : &it->second;
+  }
+  bool Has(const AudioSource& source) const { return voices_.count(&source) != 0; }
+  float Time(const AudioSource& source) const {
+    auto it = voices_.find(&source);
+    return it == voices_.end() ? 0 : it->second.time;
+  }
+  void Erase(const AudioSource& source) { voices_.erase(&source); }
+  void Advance(float dt) {
+    for (auto it = voices_.begin(); it != voices_.end();) {
+      Voice& v = it->second;
+      v.time += dt;
+      if (v.loop && v.duration > 0) {
+        v.time = std::fmod(v.time, v.duration);
+      } else if (!v.loop && v.time >= v.duration) {
+        it = voices_.erase(it);
+        continue;
+      }
+      ++it;
+    }
+  }
+
+ private:
+  std::unordered_map<const AudioSource*, Voice> voices_;
+};
+
 // Plays nothing and keeps time. It also counts the plays of each clip, for tests. Only counts:
 // a headless run of thirty simulated days plays millions of sounds, and a record of each one
 // grew the process without end.
@@ -76,20 +120,15 @@ class NullAudioBackend final : public AudioBackend {
  public:
   void Play(AudioSource& source) override;
   void Stop(AudioSource& source) override;
-  bool IsPlaying(const AudioSource& source) const override { return voices_.count(&source) != 0; }
-  float Time(const AudioSource& source) const override;
-  void Advance(float dt) override;
+  bool IsPlaying(const AudioSource& source) const override { return voices_.Has(source); }
+  float Time(const AudioSource& source) const override { return voices_.Time(source); }
+  void Advance(float dt) override { voices_.Advance(dt); }
 
   int PlayCount(std::string_view clipName) const;
   void ClearRequests() { playCounts_.clear(); }
 
  private:
-  struct Voice {
-    float time = 0;
-    float duration = 0;
-    bool loop = false;
-  };
-  std::unordered_map<const AudioSource*, Voice> voices_;
+  VoiceClock<> voices_;
   // One entry per clip name ever played, so it is as large as the game's set of sounds.
   std::unordered_map<std::string, int> playCounts_;
 };

@@ -166,6 +166,27 @@ namespace mathf {
 inline float Clamp(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
+
+// A critically damped spring (the classic game-engine smooth damp) moved on by dt; the step
+// never carries the value past the target, and no time moves nothing. The animator's damped
+// parameters run on it, and the frame benchmark's bare loop does the same arithmetic with it.
+[[gnu::always_inline]] inline float SmoothDamp(float current, float target, float& velocity, float smoothTime,
+                                               float dt) {
+  if (dt <= 0) return current;
+  smoothTime = std::max(0.0001f, smoothTime);
+  float omega = 2.0f / smoothTime;
+  float x = omega * dt;
+  float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+  float change = current - target;
+  float temp = (velocity + omega * change) * dt;
+  velocity = (velocity - omega * temp) * decay;
+  float out = target + (change + temp) * decay;
+  if ((target - current > 0) == (out > target)) {
+    out = target;
+    velocity = 0;
+  }
+  return out;
+}
 }  // namespace mathf
 
 }  // namespace platform

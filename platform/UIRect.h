@@ -22,6 +22,8 @@
 // catch up in the frame they show.
 #pragma once
 
+#include <algorithm>
+
 #include "platform/Object.h"
 
 namespace platform {
@@ -43,6 +45,18 @@ struct Rect {
   static Rect Intersect(const Rect& a, const Rect& b);
   constexpr bool operator==(const Rect&) const = default;
 };
+
+// The axis-aligned bounds of four corners (GetWorldCorners gives them).
+inline Rect CornerBounds(const Vector3 c[4]) {
+  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+  for (int i = 1; i < 4; ++i) {
+    x0 = std::min(x0, c[i].x);
+    x1 = std::max(x1, c[i].x);
+    y0 = std::min(y0, c[i].y);
+    y1 = std::max(y1, c[i].y);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
 
 class RectTransform : public Component {
  public:

@@ -29,17 +29,6 @@ bool QuadContains(const Vector3 c[4], Vector2 p) {
   return !(pos && neg);
 }
 
-Rect Bounds(const Vector3 c[4]) {
-  float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-  for (int i = 1; i < 4; ++i) {
-    x0 = std::min(x0, c[i].x);
-    x1 = std::max(x1, c[i].x);
-    y0 = std::min(y0, c[i].y);
-    y1 = std::max(y1, c[i].y);
-  }
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
 // An object's placement in world space as one affine map, built top-down during a walk so
 // that no corner climbs the parent chain.
 struct Affine {
@@ -155,7 +144,7 @@ void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
   for (Animator* a : parts.animators)
     if (a->isActiveAndEnabled()) st.alpha *= a->alpha();
   if (parts.mask) {
-    Rect r = Bounds(corners);
+    Rect r = CornerBounds(corners);
     st.clip = st.clipped ? Rect::Intersect(st.clip, r) : r;
     st.clipped = true;
   }
@@ -178,7 +167,7 @@ void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
       if (std::find(hidden_.begin(), hidden_.end(), g) != hidden_.end()) continue;
       d.graphic = g;
       std::copy(corners, corners + 4, d.corners);
-      d.bounds = Bounds(d.corners);
+      d.bounds = CornerBounds(d.corners);
       d.color = g->color;
       d.color.a *= st.alpha;
       if (std::find(dimmed_.begin(), dimmed_.end(), g) != dimmed_.end()) d.color = Dim(d.color);

@@ -4,10 +4,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class ParticleSystem;
-}
-
 namespace paddock {
 
 class MapManagment;

@@ -8,11 +8,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class NavMeshAgent;
-class Animator;
-}  // namespace platform
-
 namespace paddock {
 
 class MapManagment;

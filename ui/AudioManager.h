@@ -10,11 +10,6 @@
 #include "core/Engine.h"
 #include "core/PrefKeys.h"
 
-namespace platform {
-struct AudioClip;
-class AudioSource;
-}  // namespace platform
-
 namespace paddock {
 
 // One named sound. Several entries may share a name: every operation acts on all of them.

@@ -5,12 +5,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Text;
-class Image;
-class Slider;
-}  // namespace platform
-
 namespace paddock {
 
 class LevelUp_pnl : public Component {

@@ -4,11 +4,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Slider;
-class Text;
-}  // namespace platform
-
 namespace paddock {
 
 class LoadingScene : public Component {

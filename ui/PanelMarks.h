@@ -9,11 +9,6 @@
 #include "core/Engine.h"
 #include "platform/Math.h"
 
-namespace platform {
-class Text;
-class Button;
-}  // namespace platform
-
 namespace paddock {
 
 // Rewrites `label` from `source` every frame it is shown.

@@ -3,10 +3,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Toggle;
-}
-
 namespace paddock {
 
 class Setting : public Component {

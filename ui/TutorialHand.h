@@ -20,11 +20,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Canvas;
-class RectTransform;
-}  // namespace platform
-
 namespace paddock {
 
 class TutorialHand : public Component {

@@ -18,16 +18,6 @@
 
 #include "core/Engine.h"
 
-namespace platform {
-class Text;
-class Slider;
-class Button;
-class Scrollbar;
-class ParticleSystem;
-class CanvasScaler;
-struct Sprite;
-}  // namespace platform
-
 namespace paddock {
 
 class MegaHorseUnlock_pnl;

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/lib/PrefText.h"
 #include "platform/Log.h"
 
 namespace paddock::app {
@@ -17,26 +18,6 @@ namespace paddock::app {
 using platform::PrefValue;
 
 namespace {
-
-const char* KindName(const PrefValue& value) {
-  switch (platform::KindOf(value)) {
-    case platform::PrefKind::Int:
-      return "int";
-    case platform::PrefKind::Float:
-      return "float";
-    case platform::PrefKind::String:
-      return "string";
-  }
-  return "?";
-}
-
-// Shortest text that reads back to the same number, whatever the locale.
-std::string ValueText(const PrefValue& value) {
-  char buf[64];
-  if (auto* i = std::get_if<int32_t>(&value)) return std::string(buf, std::to_chars(buf, buf + sizeof buf, *i).ptr);
-  if (auto* f = std::get_if<float>(&value)) return std::string(buf, std::to_chars(buf, buf + sizeof buf, *f).ptr);
-  return std::get<std::string>(value);
-}
 
 uint64_t MonotonicNanos() {
   timespec ts{};
@@ -46,57 +27,9 @@ uint64_t MonotonicNanos() {
 
 }  // namespace
 
-std::string CommitJournal::Escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::string CommitJournal::Unescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
-      out.push_back(text[i]);
-      continue;
-    }
-    switch (text[++i]) {
-      case 't':
-        out.push_back('\t');
-        break;
-      case 'n':
-        out.push_back('\n');
-        break;
-      case 'r':
-        out.push_back('\r');
-        break;
-      default:
-        out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
 std::string CommitJournal::SetLine(const std::string& key, const PrefValue& value) {
-  return "s\t" + Escape(key) + "\t" + KindName(value) + "\t" + Escape(ValueText(value)) + "\n";
+  return "s\t" + EscapeLine(key) + "\t" + KindName(platform::KindOf(value)) + "\t" + EscapeLine(ValueText(value)) +
+         "\n";
 }
 
 CommitJournal::CommitJournal(std::unique_ptr<platform::PrefStore> inner, const std::string& path)
@@ -152,7 +85,7 @@ void CommitJournal::Commit(bool durable) {
       if (const PrefValue* value = inner_->Find(*key))
         buffer_ += SetLine(*key, *value);
       else
-        buffer_ += "d\t" + Escape(*key) + "\n";
+        buffer_ += "d\t" + EscapeLine(*key) + "\n";
     }
     buffer_ += "end\t" + n + "\n";
     WriteAll(buffer_);

@@ -49,8 +49,6 @@ class CommitJournal final : public platform::PrefStore {
 
   // One entry as the journal (and the harnesses that read it) writes it: "s KEY KIND VALUE".
   static std::string SetLine(const std::string& key, const platform::PrefValue& value);
-  static std::string Escape(std::string_view text);
-  static std::string Unescape(std::string_view text);
 
  private:
   void Commit(bool durable);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/lib/PrefText.h"
 #include "platform/Log.h"
 #include "platform/sqlite/SqlitePrefStore.h"
 
@@ -18,50 +19,6 @@ using platform::SqlitePrefStore;
 
 constexpr const char* kUsage =
     "usage: paddock prefs dump | get KEY | set KEY VALUE --int|--float|--string | reset --yes";
-
-const char* KindName(PrefKind kind) {
-  switch (kind) {
-    case PrefKind::Int:
-      return "int";
-    case PrefKind::Float:
-      return "float";
-    case PrefKind::String:
-      return "string";
-  }
-  return "?";
-}
-
-// Numbers in the C form whatever the locale: the dump is for people and scripts alike.
-std::string ValueText(const PrefValue& value) {
-  char buf[64];
-  if (auto* i = std::get_if<int32_t>(&value)) return std::string(buf, std::to_chars(buf, buf + sizeof buf, *i).ptr);
-  if (auto* f = std::get_if<float>(&value)) return std::string(buf, std::to_chars(buf, buf + sizeof buf, *f).ptr);
-  return std::get<std::string>(value);
-}
-
-// One entry per line even when a text holds a tab or a line break.
-std::string Escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
-}
 
 bool ParseInt(const std::string& s, int32_t& out) {
   const char* begin = s.data() + (!s.empty() && s[0] == '+');
@@ -199,7 +156,7 @@ int RunPrefsTool(const std::vector<std::string>& args, const std::string& dataDi
     err += "prefs " + verb + ": a game is playing this save; what it did in its last moments may not show yet\n";
   if (verb == "dump") {
     store.ForEach([&](const std::string& key, const PrefValue& value) {
-      out += Escaped(key) + "\t" + KindName(platform::KindOf(value)) + "\t" + Escaped(ValueText(value)) + "\n";
+      out += EscapeLine(key) + "\t" + KindName(platform::KindOf(value)) + "\t" + EscapeLine(ValueText(value)) + "\n";
     });
     return 0;
   }

@@ -256,13 +256,7 @@ void GroundCaster::PaintRow(int y, uint32_t* row) {
   fill(x, xe);
 }
 
-void GroundCaster::Draw(SDL_Renderer* renderer, const View& full, const Lighting& lighting) {
-  View view = full;
-  if (resolution > 0 && resolution < 1) {
-    view.width = std::max(1, static_cast<int>(std::lround(full.width * resolution)));
-    view.height = std::max(1, static_cast<int>(std::lround(full.height * resolution)));
-  }
-  if (!Prepare(renderer, view.width, view.height)) return;
+void GroundCaster::SetView(const View& view, const Lighting& lighting) {
   view_ = view;
   lighting_ = lighting;
   rotation_ = view.rotation.Normalized();
@@ -271,6 +265,16 @@ void GroundCaster::Draw(SDL_Renderer* renderer, const View& full, const Lighting
   cx_ = view.width * 0.5f;
   cy_ = view.height * 0.5f;
   groundLight_ = lighting.ambient + lighting.diffuse * std::max(0.0f, -lighting.sunDirection.y);
+}
+
+void GroundCaster::Draw(SDL_Renderer* renderer, const View& full, const Lighting& lighting) {
+  View view = full;
+  if (resolution > 0 && resolution < 1) {
+    view.width = std::max(1, static_cast<int>(std::lround(full.width * resolution)));
+    view.height = std::max(1, static_cast<int>(std::lround(full.height * resolution)));
+  }
+  if (!Prepare(renderer, view.width, view.height)) return;
+  SetView(view, lighting);
   void* pixels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
@@ -291,16 +295,9 @@ void GroundCaster::DrawSky(SDL_Renderer* renderer, int width, int height, const 
 
 uint32_t GroundCaster::PixelFor(const View& view, const Lighting& lighting, int x, int y) {
   if (x < 0 || y < 0 || x >= view.width || y >= view.height) return 0;
-  view_ = view;
-  lighting_ = lighting;
   width_ = view.width;
   height_ = view.height;
-  rotation_ = view.rotation.Normalized();
-  inverse_ = rotation_.Inverse();
-  focal_ = view.height * 0.5f / std::max(std::tan(view.fieldOfView * 0.5f * kDeg2Rad), 1e-4f);
-  cx_ = view.width * 0.5f;
-  cy_ = view.height * 0.5f;
-  groundLight_ = lighting.ambient + lighting.diffuse * std::max(0.0f, -lighting.sunDirection.y);
+  SetView(view, lighting);
   rowBuffer_.resize(static_cast<size_t>(width_));
   PaintRow(y, rowBuffer_.data());
   return rowBuffer_[static_cast<size_t>(x)];

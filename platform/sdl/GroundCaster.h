@@ -85,6 +85,8 @@ class GroundCaster {
     int shape;  // -1: only a pattern line; the colour is looked up again
   };
   bool Prepare(SDL_Renderer* renderer, int width, int height);
+  // The camera's rotation, focal length and centre, and the ground's light, for this view.
+  void SetView(const View& view, const Lighting& lighting);
   void PaintRow(int y, uint32_t* row);
   uint32_t Pack(Color c) const;
 

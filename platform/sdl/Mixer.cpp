@@ -93,9 +93,9 @@ Mix_Chunk* SdlAudioBackend::ChunkFor(AudioClip& clip) {
 void SdlAudioBackend::Play(AudioSource& source) {
   if (!source.clip) return;
   Mix_Chunk* chunk = ChunkFor(*source.clip);
-  Voice& v = voices_[&source];
+  Voice& v = voices_[source];
   HaltIfPlaying(v.channel, chunk);
-  v = Voice{0, source.clip->duration, source.loop, -1};
+  v = Voice{{0, source.clip->duration, source.loop}, -1};
   if (chunk) {
     v.channel = Mix_PlayChannel(-1, chunk, source.loop ? -1 : 0);
     if (v.channel >= 0)
@@ -105,32 +105,13 @@ void SdlAudioBackend::Play(AudioSource& source) {
 }
 
 void SdlAudioBackend::Stop(AudioSource& source) {
-  auto it = voices_.find(&source);
-  if (it == voices_.end()) return;
+  Voice* v = voices_.Find(source);
+  if (!v) return;
   if (source.clip) {
     auto c = chunks_.find(source.clip);
-    if (c != chunks_.end()) HaltIfPlaying(it->second.channel, c->second.chunk);
+    if (c != chunks_.end()) HaltIfPlaying(v->channel, c->second.chunk);
   }
-  voices_.erase(it);
-}
-
-float SdlAudioBackend::Time(const AudioSource& source) const {
-  auto it = voices_.find(&source);
-  return it == voices_.end() ? 0 : it->second.time;
-}
-
-void SdlAudioBackend::Advance(float dt) {
-  for (auto it = voices_.begin(); it != voices_.end();) {
-    Voice& v = it->second;
-    v.time += dt;
-    if (v.loop && v.duration > 0) {
-      v.time = std::fmod(v.time, v.duration);
-    } else if (!v.loop && v.time >= v.duration) {
-      it = voices_.erase(it);
-      continue;
-    }
-    ++it;
-  }
+  voices_.Erase(source);
 }
 
 }  // namespace platform::sdl

@@ -23,9 +23,9 @@ class SdlAudioBackend final : public AudioBackend {
 
   void Play(AudioSource& source) override;
   void Stop(AudioSource& source) override;
-  bool IsPlaying(const AudioSource& source) const override { return voices_.count(&source) != 0; }
-  float Time(const AudioSource& source) const override;
-  void Advance(float dt) override;
+  bool IsPlaying(const AudioSource& source) const override { return voices_.Has(source); }
+  float Time(const AudioSource& source) const override { return voices_.Time(source); }
+  void Advance(float dt) override { voices_.Advance(dt); }
 
   int frequency() const { return frequency_; }
 
@@ -33,17 +33,14 @@ class SdlAudioBackend final : public AudioBackend {
   SdlAudioBackend() = default;
   Mix_Chunk* ChunkFor(AudioClip& clip);
 
-  struct Voice {
-    float time = 0;
-    float duration = 0;
-    bool loop = false;
+  struct Voice : VoiceTime {
     int channel = -1;
   };
   struct CachedChunk {
     Mix_Chunk* chunk = nullptr;
     size_t sampleCount = 0;
   };
-  std::unordered_map<const AudioSource*, Voice> voices_;
+  VoiceClock<Voice> voices_;
   std::unordered_map<const AudioClip*, CachedChunk> chunks_;
   int frequency_ = 0;
   int channels_ = 2;

@@ -107,9 +107,9 @@ Mix_Chunk* SdlAudioBackend::ChunkFor(AudioClip& clip) {
 void SdlAudioBackend::Play(AudioSource& source) {
   if (!source.clip) return;
   Mix_Chunk* chunk = ChunkFor(*source.clip);
-  Voice& v = voices_[&source];
+  Voice& v = voices_[source];
   if (v.channel > 0) paddock_audio_stop(v.channel);
-  v = Voice{0, source.clip->duration, source.loop, -1};
+  v = Voice{{0, source.clip->duration, source.loop}, -1};
   if (chunk) {
     const double volume = source.mute ? 0.0 : mathf::Clamp01(source.volume);
     v.channel = paddock_audio_play(static_cast<int>(reinterpret_cast<uintptr_t>(chunk)), source.loop ? 1 : 0, volume);
@@ -117,29 +117,10 @@ void SdlAudioBackend::Play(AudioSource& source) {
 }
 
 void SdlAudioBackend::Stop(AudioSource& source) {
-  auto it = voices_.find(&source);
-  if (it == voices_.end()) return;
-  if (it->second.channel > 0) paddock_audio_stop(it->second.channel);
-  voices_.erase(it);
-}
-
-float SdlAudioBackend::Time(const AudioSource& source) const {
-  auto it = voices_.find(&source);
-  return it == voices_.end() ? 0 : it->second.time;
-}
-
-void SdlAudioBackend::Advance(float dt) {
-  for (auto it = voices_.begin(); it != voices_.end();) {
-    Voice& v = it->second;
-    v.time += dt;
-    if (v.loop && v.duration > 0) {
-      v.time = std::fmod(v.time, v.duration);
-    } else if (!v.loop && v.time >= v.duration) {
-      it = voices_.erase(it);
-      continue;
-    }
-    ++it;
-  }
+  Voice* v = voices_.Find(source);
+  if (!v) return;
+  if (v->channel > 0) paddock_audio_stop(v->channel);
+  voices_.Erase(source);
 }
 
 }  // namespace platform::sdl

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/lib/CommitJournal.h"
+#include "app/lib/PrefText.h"
 #include "platform/sqlite/SqlitePrefStore.h"
 
 namespace paddock::reliability {
@@ -51,12 +52,12 @@ bool ParseChange(std::string_view line, Change& change) {
     return true;
   }
   if (parts[0] == "d" && parts.size() == 2) {
-    change = {Change::Op::Delete, CommitJournal::Unescape(parts[1]), {}};
+    change = {Change::Op::Delete, app::UnescapeLine(parts[1]), {}};
     return true;
   }
   if (parts[0] != "s" || parts.size() != 4) return false;
-  change = {Change::Op::Set, CommitJournal::Unescape(parts[1]), {}};
-  const std::string value = CommitJournal::Unescape(parts[3]);
+  change = {Change::Op::Set, app::UnescapeLine(parts[1]), {}};
+  const std::string value = app::UnescapeLine(parts[3]);
   if (parts[2] == "int") {
     int32_t i;
     if (!Number(value, i)) return false;
