@@ -22,7 +22,12 @@ constexpr float kOfferPitch = 250;
 
 // The floating coin label: rises from the finish line, fades and removes itself.
 GameObject* MakeCoinLabelTemplate(GameObject* canvas) {
-  GameObject* root = MakeRect(canvas, "EarningCoins", Place::At({0.5f, 0.5f}, {}, {260, 90}));
+  GameObject* root = MakeRect(canvas, "EarningCoins", Place::At({0.5f, 0.5f}, {}, {220, 84}));
+  // On a dark plate: the gold figures rise over turf, sand and snow alike.
+  auto* plate = root->AddComponent<Image>();
+  plate->color = {palette::kBar.r, palette::kBar.g, palette::kBar.b, 0.8f};
+  plate->sprite = Sprite::Named("pill");
+  plate->raycastTarget = false;
   MakeText(root, "Amount", Place::Fill(), "0", 54, palette::kGold);
   auto* anim = root->AddComponent<Animator>();
   AnimationClip rise;

@@ -181,6 +181,18 @@ TEST_F(TextContrast, EveryTextOnTheMainScreenAndEveryPanelStandsOut) {
   GameManager::inst->MainLevelPrograssUp(0);
   Run(2);
   Measure("main screen", nullptr);
+  // A coin label rising from the finish line over the turf.
+  GameObject* label = nullptr;
+  for (int f = 0; f < 60 * 60 && !label; ++f) {
+    Run(1.0 / 60);
+    for (GameObject* c : world().Find("Canvas")->children())
+      if (c->activeInHierarchy() && c->name.find("EarningCoins") != std::string::npos) label = c;
+  }
+  ASSERT_TRUE(label) << "no horse finished a lap in a minute";
+  // Where it rises depends on the view; over the open turf in the middle, nothing covers it.
+  label->transform.SetPosition({kScreenshotWidth * 0.5f, kScreenshotHeight * 0.45f, 0});
+  Run(1.0 / 60);
+  Measure("coin label", label);
   // The player level bar instead of its button, and a track level-up the coins do not reach.
   ui().MainLevelUp_btn->gameObject()->SetActive(false);
   ui().MainLevelUp_Slider->gameObject()->SetActive(true);
