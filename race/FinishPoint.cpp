@@ -5,6 +5,7 @@
 #include "platform/Effects.h"
 #include "platform/Physics.h"
 #include "tracks/MapManagment.h"
+#include "ui/TutorialHand.h"
 #include "ui/UiManager.h"
 
 namespace paddock {
@@ -12,7 +13,9 @@ namespace paddock {
 void FinishPoint::OnTriggerEnter(Collider& other) {
   const std::string& tag = other.gameObject()->tag;
   if (tag == MapManagment::kHoresTag || tag == MapManagment::kFastHorseTag || tag == MapManagment::kBlackHorseTag) {
-    if (GameManager::GameTutorial() == 0) {
+    // The first lesson is watching a horse finish: not one the player could not see, under
+    // the privacy notice of the first start or any other open panel.
+    if (GameManager::GameTutorial() == 0 && !TutorialHand::Covered(nullptr)) {
       GameManager::GameTutorial() = 1;
       if (UiManager::inst && UiManager::inst->Hand) UiManager::inst->Hand->SetActive(true);
     }

@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "megahorses/Collaction_pnl.h"
 #include "megahorses/GiftBox_pnl.h"
+#include "megahorses/MagaHores.h"
 #include "megahorses/MegaHorseBox.h"
 #include "platform/Camera.h"
 #include "platform/UI.h"
@@ -15,6 +16,11 @@ namespace {
 constexpr const char* kCanvas = "Canvas";
 // The waypoint of the first track the hand hovers over before the first finish.
 constexpr size_t kWatchedWaypoint = 3;
+// What a track's speed bonus stands at until its first bonus is banked.
+constexpr int32_t kUnbankedSpeedBonus = 5;
+// A full speed-bonus fill, and the level progress that makes the player level-up due.
+constexpr int32_t kFullFill = 100;
+constexpr float kFullProgress = 100;
 
 bool Shown(const GameObject* obj) { return obj && obj->activeInHierarchy(); }
 template <class T>
@@ -57,8 +63,91 @@ Vector3 TutorialHand::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPo
 }
 
 void TutorialHand::PointAt(const GameObject* target, float turn) {
+  target_ = target;
   if (target) transform().SetPosition(target->transform.position());
   transform().SetEulerAngles({0, 0, turn});
+}
+
+bool TutorialHand::Covered(const GameObject* target) {
+  UiManager* ui = UiManager::inst;
+  const GameObject* canvas = ui && ui->Hand ? ui->Hand->parent() : nullptr;
+  if (!canvas) return false;
+  // The child of the canvas the target belongs to: its panel, or the main screen widget.
+  const GameObject* own = target;
+  while (own && own->parent() != canvas) own = own->parent();
+  bool above = own == nullptr;
+  for (const GameObject* c : canvas->children()) {
+    if (c == own) {
+      above = true;
+      continue;
+    }
+    // Panels are the children of the canvas that guard their taps.
+    if (above && c->activeSelf() && c->GetComponent<TapGuard>()) return true;
+  }
+  return false;
+}
+
+void TutorialHand::CatchUp() {
+  GameManager* gm = GameManager::inst;
+  UiManager* ui = UiManager::inst;
+  if (!gm || !ui || gm->AllMapList.empty()) return;
+  const MapData& first = gm->AllMapList[0]->mapData;
+  const MagaHores* firstMega = first.MagaHoresList.empty() ? nullptr : &first.MagaHoresList[0];
+  auto advance = [ui](int32_t from) {
+    GameManager::GameTutorial() = from + 1;
+    if (ui->Hand) ui->Hand->SetActive(true);
+  };
+  auto hide = [ui] {
+    if (ui->Hand) ui->Hand->SetActive(false);
+  };
+  const auto* shelf = ComponentOn<Collaction_pnl>(ui->Collaction_pnl);
+  const bool collection = Shown(ui->Collaction_pnl);
+  const bool giftBox = Shown(ui->GiftBox_Pnl);
+  // The first track's speed bonus was banked once, the lesson of stage 8 done early: its
+  // fill started again from 0, and stages 6 and 7 need not wait for it to refill.
+  const bool banked = first.CurrantSpeedBonus() > kUnbankedSpeedBonus;
+  const bool firstFull = first.CurrantSpeedBonus_sliderValue() >= kFullFill;
+
+  switch (static_cast<int32_t>(GameManager::GameTutorial())) {
+    case 1:
+      // The player level-up is already due.
+      if (GameManager::LevelPrograss() >= kFullProgress) advance(1);
+      break;
+    case 3:
+      if (giftBox) advance(3);
+      break;
+    case 4:
+      // No box can give a part any more: the mega-horse panel this stage waits for never
+      // comes, and the next stage moves on by itself.
+      if (!GiftBox_pnl::NextPartReceiver()) {
+        GameManager::GameTutorial() = 5;
+        hide();
+      }
+      break;
+    case 6:
+      if (banked && !firstFull && collection && !giftBox && !Shown(ui->MegaHores_Pnl)) advance(6);
+      break;
+    case 7:
+      if (banked && !firstFull && collection && !giftBox && shelf && Shown(shelf->Achivement_pnl)) advance(7);
+      break;
+    case 8:
+      // The achievement's button is grey: banking now is done already.
+      if (banked && !firstFull && ui->Hand && ui->Hand->activeSelf()) hide();
+      break;
+    case 9:
+      // The first mega horse was claimed before the hand asked: its claim button is grey, and
+      // the claim panel's confirmation is done as well.
+      if (firstMega && firstMega->IsClailed()) {
+        GameManager::GameTutorial() = 10;
+        hide();
+      }
+      break;
+    case 10:
+      if (firstMega && firstMega->IsClailed() && ui->Hand && ui->Hand->activeSelf()) hide();
+      break;
+    default:
+      break;
+  }
 }
 
 void TutorialHand::ShowPointer(bool shown) {
@@ -79,7 +168,9 @@ void TutorialHand::Update() {
   const bool achievementsTab = shelf && Shown(shelf->Achivement_pnl);
   const bool megaTab = shelf && Shown(shelf->MegaHores_pnl);
 
-  switch (static_cast<int32_t>(GameManager::GameTutorial())) {
+  const int32_t stage = GameManager::GameTutorial();
+  target_ = nullptr;
+  switch (stage) {
     case 0: {
       if (canvas && !gm->AllMapList.empty()) {
         const auto& waypoints = gm->AllMapList[0]->Targets;
@@ -135,8 +226,11 @@ void TutorialHand::Update() {
       break;
     default:
       ShowPointer(false);
-      break;
+      return;
   }
+  // Never over a panel, never at something not on the screen: the pointer waits hidden.
+  const bool sceneTarget = stage == 0;
+  if (Covered(sceneTarget ? nullptr : target_) || (!sceneTarget && !Shown(target_))) ShowPointer(false);
 }
 
 }  // namespace paddock

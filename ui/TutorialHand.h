@@ -16,6 +16,9 @@
 //   9    the first mega horse's claim button           0      and the mega-horse tab shown
 //  10    the claim panel's confirm button              0      as stage 9
 //  11+   kept                                          kept   hidden
+//
+// Whatever the stage, the pointer also waits hidden while an open panel covers its target
+// or the target is not shown, so it is never drawn over a panel.
 #pragma once
 
 #include "core/Engine.h"
@@ -38,9 +41,18 @@ class TutorialHand : public Component {
   static constexpr float kLevelUpTurn = 200;
   static constexpr float kPlayerLevelTurn = -30;
 
+  // True when an open panel lies over `target`, an object of the interface; a null target
+  // is a point of the 3D scene, which every open panel covers.
+  static bool Covered(const GameObject* target);
+  // Moves the stage on where the step the hand asks for is already done (early, out of
+  // order, or before a restart), as if the player had done it now. Run every frame.
+  static void CatchUp();
+
  private:
   void PointAt(const GameObject* target, float turn);
   void ShowPointer(bool shown);
+
+  const GameObject* target_ = nullptr;  // what the pointer points at this frame
 };
 
 }  // namespace paddock

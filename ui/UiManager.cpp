@@ -12,6 +12,7 @@
 #include "platform/UI.h"
 #include "tracks/MapManagment.h"
 #include "ui/AudioManager.h"
+#include "ui/TutorialHand.h"
 
 namespace paddock {
 
@@ -94,6 +95,7 @@ void UiManager::Update() {
     Show(GiftBox_txt, giftMemo_, GameManager::GiftBoxCounter().get(), [](int32_t n) { return std::to_string(n); });
   UpdateBottom();
   UpdateTop();
+  TutorialHand::CatchUp();
 }
 
 void UiManager::UpdateTop() {

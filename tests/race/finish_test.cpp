@@ -37,6 +37,7 @@ TEST_F(FinishTest, CrossingsPayTwiceTheValueAndAdvanceTheCurrentTrack) {
       {"Untagged", true, true, 5, 1, 0, 0, 1},
   };
   StartGame();
+  ui().Privacy_pnl->SetActive(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.tag << " current=" << c.current << " 2x=" << c.doubleXp
                                     << " divisor=" << c.divisor << " stage=" << c.stage);
@@ -54,6 +55,24 @@ TEST_F(FinishTest, CrossingsPayTwiceTheValueAndAdvanceTheCurrentTrack) {
     EXPECT_EQ(GameManager::GameTutorial(), c.stageAfter);
   }
   TwoX_Experience::IsActive = false;
+}
+
+TEST_F(FinishTest, TheFirstLessonWaitsForTheFinishThePlayerCanSee) {
+  StartGame();
+  ASSERT_TRUE(ui().Privacy_pnl->activeSelf()) << "the first start's notice";
+  ASSERT_EQ(GameManager::GameTutorial(), 0);
+  const int64_t coins = GameManager::TotalCoins();
+  Finish(0)->OnTriggerEnter(Visitor("Hores"));
+  EXPECT_EQ(GameManager::GameTutorial(), 0) << "under the notice";
+  EXPECT_GT(GameManager::TotalCoins(), coins) << "it pays all the same";
+  Run(kFrame);
+  EXPECT_TRUE(ui().Hand->activeSelf());
+  EXPECT_FALSE(ui().Hand->GetChild(0)->activeSelf()) << "the hand waits hidden under the notice";
+  ui().Privacy_pnl->SetActive(false);
+  Run(kFrame);
+  EXPECT_TRUE(ui().Hand->GetChild(0)->activeSelf()) << "and shows over the track once it is gone";
+  Finish(0)->OnTriggerEnter(Visitor("Hores"));
+  EXPECT_EQ(GameManager::GameTutorial(), 1);
 }
 
 TEST_F(FinishTest, OneMinuteDoubleEarningDoublesWhatACrossingPaysAndShows) {

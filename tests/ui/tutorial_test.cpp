@@ -7,6 +7,7 @@
 
 #include "megahorses/Collaction_pnl.h"
 #include "megahorses/GiftBox_pnl.h"
+#include "megahorses/MagaHores.h"
 #include "megahorses/MegaHorseBox.h"
 #include "platform/Camera.h"
 #include "platform/UI.h"
@@ -205,7 +206,93 @@ TEST_F(TutorialTest, ARestartInStageFourWaitsForTheBoxToShowTheHand) {
   ui().GiftBox_Pnl->SetActive(true);
   ui().Setting_pnl->SetActive(true);
   Run(kFrame);
+  EXPECT_FALSE(PointerShown()) << "never drawn over the settings that cover its button";
+  ui().Setting_pnl->SetActive(false);
+  Run(kFrame);
   EXPECT_TRUE(PointerShown());
+}
+
+// A step the hand asks for that is already done (early, out of order, or before a restart)
+// moves the stage on as if the player did it now, so the tutorial never waits on a button
+// that can do nothing.
+TEST_F(TutorialTest, AStepAlreadyDoneMovesTheStageOn) {
+  struct Case {
+    const char* name;
+    int stage;
+    bool restart;
+    std::function<void()> done;  // the step done before the stage asks for it
+    int stageAfter;
+    bool handAfter;
+  };
+  auto claimFirst = [this] {
+    MagaHores& m = track(0).mapData.MagaHoresList[0];
+    m.CurrantValue() = m.UnloackValue;
+    m.IsClailed() = true;
+  };
+  auto completeAll = [this] {
+    for (MapManagment* m : gm().AllMapList)
+      for (MagaHores& h : m->mapData.MagaHoresList) h.CurrantValue() = h.UnloackValue;
+  };
+  auto bankFirst = [this] {
+    track(0).mapData.CurrantSpeedBonus() = 10;
+    track(0).mapData.CurrantSpeedBonus_sliderValue() = 0;
+  };
+  auto openCollection = [this](bool achievements) {
+    GameManager::GiftBoxCounter() = 0;
+    ui().Collaction_pnl->SetActive(true);
+    shelf().Achivement_pnl->SetActive(achievements);
+    shelf().MegaHores_pnl->SetActive(!achievements);
+  };
+  const Case cases[] = {
+      {"9: the first mega horse claimed early", 9, false, claimFirst, 10, false},
+      {"9: claimed, then a restart", 9, true, claimFirst, 10, false},
+      {"10: claimed, the hand still up", 10, false, claimFirst, 10, false},
+      {"1: the player level-up already due", 1, false, [] { GameManager::LevelPrograss() = 100; }, 2, true},
+      // After a restart the hand waits for the next rise, as at every restart in stages 1 to 9.
+      {"1: due, then a restart", 1, true, [] { GameManager::LevelPrograss() = 120; }, 2, false},
+      {"3: the gift-box panel already open", 3, false,
+       [this] {
+         GameManager::GiftBoxCounter() = 1;
+         ui().GiftBox_Pnl->SetActive(true);
+       },
+       4, true},
+      {"4: no mega horse can take a part", 4, false, completeAll, 5, false},
+      {"4: all complete, then a restart", 4, true, completeAll, 5, false},
+      {"5: the speed fill full before the stage", 5, true,
+       [this] { track(0).mapData.CurrantSpeedBonus_sliderValue() = 100; }, 6, true},
+      {"6: the first bonus banked early", 6, false,
+       [&, this] {
+         bankFirst();
+         openCollection(false);
+       },
+       7, true},
+      {"7: banked early, the achievements up", 7, false,
+       [&, this] {
+         bankFirst();
+         openCollection(true);
+       },
+       8, false},  // and stage 8's banking is done as well
+      {"8: banked early, its button grey", 8, false, bankFirst, 8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys::PrivacyAccepted() = "Yes";
+    GameManager::GameTutorial() = c.stage;
+    StartGame();
+    if (c.restart) {
+      c.done();
+      Restart();
+    } else {
+      hand().SetActive(true);  // as the rise into the stage showed it
+      c.done();
+    }
+    Run(0.1);
+    EXPECT_EQ(Stage(), c.stageAfter);
+    EXPECT_EQ(hand().activeSelf(), c.handAfter);
+    world->Quit();
+    world.reset();
+    store.DeleteAll();
+  }
 }
 
 // The pointer rules that follow the panels, each at its stage.
@@ -217,13 +304,31 @@ TEST_F(TutorialTest, PointerHidesBehindThePanelsOfItsStage) {
     const char* open;  // the panel shown, or null
     bool pointer;
   } cases[] = {
-      {0, nullptr, true},           {0, "Collaction_pnl", false}, {0, "Setting_pnl", false},
-      {1, "Collaction_pnl", false}, {1, "GiftBox_Pnl", false},    {1, "Setting_pnl", false},
-      {2, "Setting_pnl", false},    {3, "Setting_pnl", false},    {3, "Collaction_pnl", true},
-      {4, nullptr, false},          {4, "GiftBox_Pnl", true},     {4, "Setting_pnl", false},
-      {6, "Setting_pnl", false},    {7, nullptr, false},          {11, nullptr, false},
+      {0, nullptr, true},
+      {0, "Collaction_pnl", false},
+      {0, "Setting_pnl", false},
+      {1, "Collaction_pnl", false},
+      {1, "GiftBox_Pnl", false},
+      {1, "Setting_pnl", false},
+      {2, "Setting_pnl", false},
+      {3, "Setting_pnl", false},
+      // Never over any open panel, whatever its stage's own rule.
+      {3, "Collaction_pnl", false},
+      {0, "Privacy_pnl", false},
+      {2, "GetReward_pnl", false},
+      {3, "GetReward_pnl", false},
+      {1, nullptr, true},
+      {3, nullptr, true},
+      {2, nullptr, false},  // its button is hidden until the progress is full
+      {4, nullptr, false},
+      {4, "GiftBox_Pnl", true},
+      {4, "Setting_pnl", false},
+      {6, "Setting_pnl", false},
+      {7, nullptr, false},
+      {11, nullptr, false},
   };
-  GameObject* panels[] = {ui().Collaction_pnl, ui().GiftBox_Pnl, ui().Setting_pnl};
+  GameObject* panels[] = {ui().Collaction_pnl, ui().GiftBox_Pnl, ui().Setting_pnl, ui().Privacy_pnl,
+                          ui().GetReward_pnl};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "stage " << c.stage << " with " << (c.open ? c.open : "nothing"));
     for (GameObject* p : panels) p->SetActive(c.open && p->name == c.open);
