@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "tracks/TrackTuning.h"
 
 namespace paddock::scenes {
 
@@ -85,18 +86,8 @@ struct CoinBagDef {
   bool IsWhiteEgaleCoinsBag = false;
 };
 
-struct TrackDef {
-  // Tuning, under the field names of the track record.
-  std::string MapName{};
-  int32_t UnlockAfterLevel = 0;
-  int64_t UnlockPrice_ = 0;
-  int32_t StartingHoresEarning = 1;
-  int32_t HoresEarningUpdateValue = 1;
-  int32_t StartingLevelUpdateValue = 10;
-  int32_t LevelUpdateIncreseValue_updateValue = 5;
-  int32_t Starting_After_Level_Increse_LevelUpdateIncreseValue = 5;
-  int32_t Starting_LevelValueIncreseValue = 6;
-
+// The tuning (the track record's fields), then what the scene builds the track from.
+struct TrackDef : TrackTuning {
   // The track's scene object name: the prefix of its mega horses' stored keys. Unique.
   std::string objectName{};
   Vector3 origin{};  // world position of the track; tracks stand in a row along x

@@ -115,15 +115,7 @@ void BuildTracks(BuildContext& ctx) {
     track->transform.SetPosition(def.origin);
     auto* m = track->AddComponent<MapManagment>();
     MapData& d = m->mapData;
-    d.MapName = def.MapName;
-    d.UnlockAfterLevel = def.UnlockAfterLevel;
-    d.UnlockPrice_ = def.UnlockPrice_;
-    d.StartingHoresEarning = def.StartingHoresEarning;
-    d.HoresEarningUpdateValue = def.HoresEarningUpdateValue;
-    d.StartingLevelUpdateValue = def.StartingLevelUpdateValue;
-    d.LevelUpdateIncreseValue_updateValue = def.LevelUpdateIncreseValue_updateValue;
-    d.Starting_After_Level_Increse_LevelUpdateIncreseValue = def.Starting_After_Level_Increse_LevelUpdateIncreseValue;
-    d.Starting_LevelValueIncreseValue = def.Starting_LevelValueIncreseValue;
+    static_cast<TrackTuning&>(d) = def;
 
     GameObject* ground = world.CreateObject("Ground", track);
     ground->transform.SetLocalPosition({0, -kGroundThickness * 0.5f, 0});

@@ -9,21 +9,13 @@
 #include "core/Engine.h"
 #include "core/PrefKeys.h"
 #include "megahorses/MagaHores.h"
+#include "tracks/TrackTuning.h"
 
 namespace paddock {
 
 class HoresController;
 
-struct MapData {
-  std::string MapName;
-  int32_t UnlockAfterLevel = 0;
-  int64_t UnlockPrice_ = 0;
-  int32_t StartingHoresEarning = 1;
-  int32_t HoresEarningUpdateValue = 1;
-  int32_t StartingLevelUpdateValue = 10;
-  int32_t LevelUpdateIncreseValue_updateValue = 5;
-  int32_t Starting_After_Level_Increse_LevelUpdateIncreseValue = 5;
-  int32_t Starting_LevelValueIncreseValue = 5;
+struct MapData : TrackTuning {
   std::vector<MagaHores> MagaHoresList;
   // Every regular horse the track can earn: the first, one per target level, one per mega horse.
   int32_t MostHorses(size_t targetLevels) const {
