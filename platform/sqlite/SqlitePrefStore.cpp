@@ -184,15 +184,8 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
   const bool empty = existed && st.st_size == 0;
   if (existed) {
     for (const char* suffix : {"", "-wal", "-shm"}) MakePrivate(path_ + suffix);
-  } else {
-    // Made here, so that it is the player's alone whatever the umask; SQLite gives its
-    // journal files the mode of this one.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) {
-      Refuse("the save " + path_ + " cannot be made (" + std::strerror(errno) + "): " + ErrnoAdvice(errno));
-      return;
-    }
-    if (fd >= 0) ::close(fd);
+  } else if (!MakeFile()) {
+    return;
   }
 
   std::string problem;
@@ -212,6 +205,7 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
     entries_.clear();
     MoveAside();
     problem.clear();
+    if (!MakeFile()) return;
     if (OpenFile(problem, code) == OpenResult::Ok) {
       openState_ = OpenState::Recovered;
       Debug::LogError("the unreadable save was kept as " + movedAsideTo_ + "; a new game starts");
@@ -253,8 +247,26 @@ SqlitePrefStore::~SqlitePrefStore() {
   CloseFile();
 }
 
+// Made here, so that it is the player's alone whatever the umask; SQLite gives its journal
+// files the mode of this one.
+bool SqlitePrefStore::MakeFile() {
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno != EEXIST) {
+    Refuse("the save " + path_ + " cannot be made (" + std::strerror(errno) + "): " + ErrnoAdvice(errno));
+    return false;
+  }
+  if (fd >= 0) {
+    ::close(fd);
+    madeFile_ = true;
+  }
+  return true;
+}
+
 void SqlitePrefStore::Refuse(const std::string& problem) {
   CloseFile();
+  // An empty file made for a save that was then refused goes again too.
+  struct stat st {};
+  if (madeFile_ && lstat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path_.c_str());
   // A refused save is left as it was found: the empty log made for the lock goes again.
   // Unlinked while still locked, so no other game can have taken it meanwhile.
   if (redo_.locked() && redo_.created() && !redo_.open()) ::unlink((path_ + kRedoSuffix).c_str());

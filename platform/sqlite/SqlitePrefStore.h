@@ -141,6 +141,7 @@ class SqlitePrefStore final : public PrefStore {
   enum class OpenResult { Ok, Unreadable, Refused };
 
   bool PrepareFolder();
+  bool MakeFile();
   OpenResult OpenFile(std::string& problem, int& code);
   bool CheckIdentity(std::string& problem, bool& marked, bool& tables);
   void OpenToRead();
@@ -184,6 +185,7 @@ class SqlitePrefStore final : public PrefStore {
   OpenState openState_ = OpenState::Refused;
   std::string problem_;
   bool gameRunning_ = false;
+  bool madeFile_ = false;  // the save file did not exist and was made by this store
   std::string movedAsideTo_;
   bool unsynced_ = false;  // without the keeper: committed since the last flush
   bool failing_ = false;   // a failure was logged and has not cleared yet

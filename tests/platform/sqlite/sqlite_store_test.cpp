@@ -431,8 +431,16 @@ TEST_F(SqliteStoreTest, TheFolderAndTheFilesAreThePlayersAlone) {
       EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
     }
   }
-  umask(previous);
   struct stat st {};
+  // So is the fresh save that takes the place of a damaged one.
+  std::ofstream(file, std::ios::binary) << std::string(5000, 'x');
+  {
+    SqlitePrefStore store(file);
+    ASSERT_EQ(store.openState(), SqlitePrefStore::OpenState::Recovered);
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  umask(previous);
   ASSERT_EQ(stat(fs::path(file).parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // An older save that others could read is made private when it opens.
