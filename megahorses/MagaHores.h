@@ -7,18 +7,15 @@
 
 #include "core/Engine.h"
 #include "core/PrefKeys.h"
+#include "megahorses/MegaHorseRecord.h"
 
 namespace paddock {
 
 class MapManagment;
 
-struct MagaHores {
-  std::string Name;
-  std::string MegaHores_ic;        // picture name on the panels
+struct MagaHores : MegaHorseRecord {
   GameObject* Horse_pb = nullptr;  // template cloned onto the track when claimed
   MapManagment* mapManagment = nullptr;
-  int32_t UnloackValue = 0;  // parts needed
-  int32_t GiftCoins = 0;     // paid when claimed
 
   IntPref CurrantValue() const { return IntPref(KeyPrefix() + keys::mega::kCurrantValue, 0); }
   FlagPref IsClailed() const { return FlagPref(KeyPrefix() + keys::mega::kIsClailed, false); }

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "megahorses/MegaHorseRecord.h"
 #include "platform/Math.h"
 #include "tracks/TrackTuning.h"
 
@@ -71,13 +72,9 @@ struct CameraViewDef {
 
 inline constexpr int kCameraViewCount = 5;
 
-// One mega horse of a track, under the field names of its stored record.
-struct MegaHorseDef {
-  std::string Name{};
-  std::string MegaHores_ic{};  // picture name
-  std::string Horse_pb{};      // tag of the horse template it is cloned from
-  int32_t UnloackValue = 10;   // parts needed
-  int32_t GiftCoins = 0;       // paid when claimed
+// One mega horse of a track: its record, and the tag of the horse template it is cloned from.
+struct MegaHorseDef : MegaHorseRecord {
+  std::string Horse_pb{};
 };
 
 // A coin bag: it falls from `position` and pays (or opens the investment panel) on landing.

@@ -147,12 +147,9 @@ void BuildTracks(BuildContext& ctx) {
 
     for (const MegaHorseDef& mh : def.megaHorses) {
       MagaHores rec;
-      rec.Name = mh.Name;
-      rec.MegaHores_ic = mh.MegaHores_ic;
+      static_cast<MegaHorseRecord&>(rec) = mh;
       rec.Horse_pb = TemplateFor(*ctx.prefabs, mh.Horse_pb);
       rec.mapManagment = m;
-      rec.UnloackValue = mh.UnloackValue;
-      rec.GiftCoins = mh.GiftCoins;
       d.MagaHoresList.push_back(rec);
     }
 

@@ -40,9 +40,8 @@ inline scenes::TrackDef SquareTrack(std::string name, float x, int unlockLevel, 
   t.spawn = {{-10, 0, -16}, {0, 0, 0}};
   t.finish = {{-10, 0, 0}, {8, 2, 1}};
   for (int i = 0; i < 5; ++i) t.cameraViews.push_back({.position = {0, 30, -30}, .lookAt = scenes::Vector3{0, 0, 0}});
-  t.megaHorses = {
-      {.Name = "Thunder", .MegaHores_ic = "thunder", .Horse_pb = "Big_horse", .UnloackValue = 3, .GiftCoins = 500},
-      {.Name = "Storm", .MegaHores_ic = "storm", .Horse_pb = "Fast_horse", .UnloackValue = 3, .GiftCoins = 900}};
+  t.megaHorses = {{{.Name = "Thunder", .MegaHores_ic = "thunder", .UnloackValue = 3, .GiftCoins = 500}, "Big_horse"},
+                  {{.Name = "Storm", .MegaHores_ic = "storm", .UnloackValue = 3, .GiftCoins = 900}, "Fast_horse"}};
   t.groundSize = {40, 40};
   return t;
 }
