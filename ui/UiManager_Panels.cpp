@@ -22,6 +22,9 @@ constexpr const char* kAndroid = "Android";
 // a button of this name in the box.
 constexpr const char* kPanelBody = "Body";
 constexpr const char* kCloseControl = "Close";
+// The settings button of the main screen's top bar.
+constexpr const char* kTopBar = "TopBar";
+constexpr const char* kSettingsButton = "Settings";
 
 GameObject* ChildNamed(GameObject* obj, const std::string& name) {
   for (GameObject* c : obj->children())
@@ -168,7 +171,15 @@ void UiManager::Escape_press() {
       service.Click(*b);
       return;
     }
-    if (!anyOpen) Setting_pnl->SetActive(true);
+    if (anyOpen) return;
+    // The gear, pressed as a tap would, so that nothing opens under a video playing.
+    Transform* gear = canvas->transform.Find(kTopBar);
+    gear = gear ? gear->Find(kSettingsButton) : nullptr;
+    Button* g = gear ? gear->gameObject->GetComponent<Button>() : nullptr;
+    if (g)
+      service.Click(*g);
+    else
+      Setting_pnl->SetActive(true);
   });
 }
 

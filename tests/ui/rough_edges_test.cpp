@@ -121,6 +121,26 @@ TEST_F(RoughEdgesTest, EscapeClosesTheTopmostClosablePanelElseOpensTheSettings) 
   Run(kFrame);
   EXPECT_FALSE(ui().Setting_pnl->activeSelf());
   EXPECT_TRUE(ui().MapRatingIncreseEffact_pnl->activeSelf());
+  ui().MapRatingIncreseEffact_pnl->SetActive(false);
+
+  // Something over the whole screen on a canvas of its own (a video playing): Escape opens
+  // nothing under it.
+  GameObject* cover = world->CreateObject("Cover");
+  auto* rt = cover->AddComponent<RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 1};
+  rt->sizeDelta = {0, 0};
+  cover->AddComponent<Canvas>()->sortingOrder = 100;
+  cover->AddComponent<Image>();
+  Run(kFrame);
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_FALSE(ui().Setting_pnl->activeSelf());
+  world->Destroy(cover);
+  Run(kFrame);
+  ui().Escape_press();
+  Run(kFrame);
+  EXPECT_TRUE(ui().Setting_pnl->activeSelf());
 }
 
 TEST_F(RoughEdgesTest, PanelsSayWhichTabIsUpHowManyBoxesAndWhatIsClaimed) {
