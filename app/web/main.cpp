@@ -28,7 +28,10 @@
 #include "platform/web/GlRenderer.h"
 #include "platform/web/WebDevice.h"
 #include "platform/web/WebPage.h"
+#include "race/HoresController.h"
 #include "scenes/Content.h"
+#include "tracks/MapManagment.h"
+#include "ui/LoadingScene.h"
 #include "ui/UiManager.h"
 
 using namespace paddock;
@@ -133,12 +136,19 @@ platform::GameObject* Below(platform::GameObject* root, const std::string& name)
   return nullptr;
 }
 
-// As `paddock --headless --report json` without --data-dir: a fresh game in memory, the
-// report read after the quit.
-int RunHeadlessInPage(Options options) {
+// As `paddock --headless --report json`: on a fresh game in memory, as the desktop without
+// --data-dir, or with `onSave` on the page's save, as the desktop on its data directory. The
+// report is read after the quit.
+int RunHeadlessInPage(const Options& options, bool onSave) {
   platform::Debug::Quiet(true);
-  options.dataDir.clear();
-  Session session(SessionConfigFrom(options));
+  SessionConfig config = SessionConfigFrom(options);
+  config.dataDir.clear();
+  std::unique_ptr<platform::web::BrowserPrefStore> save;
+  if (onSave) {
+    save = std::make_unique<platform::web::BrowserPrefStore>();
+    config.sharedPrefs = save.get();
+  }
+  Session session(config);
   session.RunFor(options.seconds, kFrameTime);
   RunReport report(options.seconds);
   session.Quit();
@@ -170,7 +180,28 @@ const char* paddock_state() {
   std::string s = "{\"report\":";
   s += GameManager::inst ? RunReport(seconds).Json() : "null";
   UiManager* ui = UiManager::inst;
-  s += ",\"scene\":" + std::string(GameManager::inst ? "\"game\"" : "\"loading\"");
+  platform::World& world = gPage.window->session().world();
+  platform::GameObject* loading = world.Find("LoadingScene");
+  s += ",\"scene\":" + std::string(loading ? "\"loading\"" : GameManager::inst ? "\"game\"" : "null");
+  // The loading screen's bar, as a share of its length.
+  if (auto* screen = loading ? loading->GetComponent<LoadingScene>() : nullptr; screen && screen->ProgressBar) {
+    const platform::Slider& bar = *screen->ProgressBar;
+    const float span = bar.maxValue() - bar.minValue();
+    s += ",\"loadingBar\":" + std::to_string(span > 0 ? (bar.value() - bar.minValue()) / span : 0);
+  }
+  // The speed of every horse on the tracks shown (a tap on a track makes them run fast).
+  s += ",\"speeds\":[";
+  bool first = true;
+  if (GameManager::inst)
+    for (const MapManagment* m : GameManager::inst->AllMapList) {
+      if (!m || !m->gameObject()->activeInHierarchy()) continue;
+      for (const HoresController* h : m->mapData.AllHoresList) {
+        if (!h || !h->gameObject()->activeInHierarchy()) continue;
+        s += (first ? "" : ",") + std::to_string(h->Speed);
+        first = false;
+      }
+    }
+  s += "]";
   if (ui) {
     s += ",\"coinText\":" + Quote(ui->Main_Coin_txt ? ui->Main_Coin_txt->text : "");
     s += ",\"coinLabel\":" + PlaceOf(ui->Main_Coin_txt);
@@ -265,8 +296,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::vector<std::string> gameArgs;
   // The page's own switches come first; the rest is the desktop command line.
+  bool onSave = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--preserve-drawing") {
+    if (args[i] == "--on-page-save") {
+      onSave = true;
+    } else if (args[i] == "--preserve-drawing") {
       platform::web::PageOptions().preserveDrawingBuffer = true;
     } else if (args[i] == "--ground-resolution" && i + 1 < args.size()) {
       gPage.groundResolution = static_cast<float>(std::atof(args[++i].c_str()));
@@ -284,7 +318,7 @@ int main(int argc, char** argv) {
   }
   gPage.options = *options;
   try {
-    if (options->mode == Mode::Headless) return RunHeadlessInPage(*options);
+    if (options->mode == Mode::Headless) return RunHeadlessInPage(*options, onSave);
     static platform::web::BrowserPrefStore save;
     gPage.window = GameWindow::Open(*options, error, &save);
   } catch (const scenes::ContentError& e) {
