@@ -76,9 +76,8 @@ test('a tap on the track makes the horses run fast, and the level-up button leve
   const track = before.report.tracks.find((t) => t.current);
   await h.waitFor(page, (cost) => window.paddock.state().report.TotalCoins >= cost, 60000, track.LevelUpdateValue);
   const ready = await h.state(page);
-  await h.press(page, ready.levelUpButton, true);
-  await h.waitFor(page, (level) => window.paddock.state().report.tracks.find((t) => t.current).CurrantLevel > level,
-    5000, track.CurrantLevel);
+  await h.pressUntil(page, async () => (await h.state(page)).levelUpButton,
+    (level) => window.paddock.state().report.tracks.find((t) => t.current).CurrantLevel > level, true, track.CurrantLevel);
   const after = await h.state(page);
   assert.equal(after.report.tracks.find((t) => t.current).CurrantLevel, track.CurrantLevel + 1);
   assert.ok(after.report.TotalCoins < ready.report.TotalCoins + track.LevelUpdateValue, 'the level-up cost nothing');

@@ -95,13 +95,23 @@ export async function press(page, rect, touch) {
   else await page.mouse.click(x, y);
 }
 
-// Closes the panels the first start shows (the privacy notice), as a player would.
-export async function acceptPrivacy(page, touch) {
-  const accept = await place(page, 'Privacy_pnl/Accept');
-  if (accept) {
-    await press(page, accept, touch);
-    await waitFor(page, () => !window.paddock.panels().includes('Privacy_pnl'));
+// Presses what `where` finds (a rectangle, or null while it is not shown) until `done` holds
+// in the page, as a player taps again when a tap came while a panel was still sliding in.
+export async function pressUntil(page, where, done, touch, arg = undefined) {
+  for (let attempt = 0; attempt < 10; ++attempt) {
+    const rect = await where();
+    if (rect) await press(page, rect, touch);
+    try {
+      await waitFor(page, done, 1500, arg);
+      return;
+    } catch {}
   }
+  await waitFor(page, done, 1000, arg);
+}
+
+// Closes the panel the first start shows (the privacy notice), as a player would.
+export async function acceptPrivacy(page, touch) {
+  await pressUntil(page, () => place(page, 'Privacy_pnl/Accept'), () => !window.paddock.panels().includes('Privacy_pnl'), touch);
 }
 
 // Colour statistics of a screenshot region, worked out in the page with a canvas.
