@@ -23,6 +23,14 @@ using PrefMap = std::unordered_map<std::string, V, PrefKeyHash, std::equal_to<>>
 
 class MemoryPrefStore final : public PrefStore {
  public:
+  MemoryPrefStore() = default;
+  // A copy is another store: its entries are new, so it takes a keys version of its own.
+  MemoryPrefStore(const MemoryPrefStore& other) : PrefStore(other), values_(other.values_) {}
+  MemoryPrefStore& operator=(const MemoryPrefStore& other) {
+    values_ = other.values_;
+    keys_ = NextKeysVersion();
+    return *this;
+  }
   bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
   const PrefValue* Find(std::string_view key) const override {
     auto it = values_.find(key);
@@ -30,16 +38,25 @@ class MemoryPrefStore final : public PrefStore {
   }
   void Set(std::string_view key, PrefValue value) override {
     auto it = values_.find(key);
-    if (it == values_.end())
+    if (it == values_.end()) {
       values_.emplace(std::string(key), std::move(value));
-    else
+      keys_ = NextKeysVersion();
+    } else {
       it->second = std::move(value);
+    }
   }
   void DeleteKey(std::string_view key) override {
     auto it = values_.find(key);
-    if (it != values_.end()) values_.erase(it);
+    if (it != values_.end()) {
+      values_.erase(it);
+      keys_ = NextKeysVersion();
+    }
   }
-  void DeleteAll() override { values_.clear(); }
+  void DeleteAll() override {
+    values_.clear();
+    keys_ = NextKeysVersion();
+  }
+  uint64_t keysVersion() const override { return keys_; }
   void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) const override {
     std::vector<const std::pair<const std::string, PrefValue>*> sorted;
     sorted.reserve(values_.size());
@@ -51,6 +68,7 @@ class MemoryPrefStore final : public PrefStore {
 
  private:
   PrefMap<PrefValue> values_;
+  uint64_t keys_ = NextKeysVersion();
 };
 
 // Installs a store as the current one for as long as it lives (tests).

@@ -15,6 +15,11 @@ PrefStore& Prefs() {
   return *gStore;
 }
 
+uint64_t PrefStore::NextKeysVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 int32_t PrefStore::GetInt(std::string_view key, int32_t defaultValue) const {
   const PrefValue* v = Find(key);
   if (auto* i = v ? std::get_if<int32_t>(v) : nullptr) return *i;

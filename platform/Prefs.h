@@ -31,6 +31,11 @@ class PrefStore {
   // Every entry, sorted by key.
   virtual void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) const = 0;
 
+  // Changes whenever a key comes or goes (never when a value changes in place), with values
+  // never used before by any store; 0 for a store that does not keep one. A PrefKey keeps the
+  // entry it found while the store and this value stay the same.
+  virtual uint64_t keysVersion() const { return 0; }
+
   // Commits the writes made since the last commit (the end of every frame).
   virtual void EndFrame() {}
   // A commit that survives a power cut: pause, focus loss, quit.
@@ -43,6 +48,10 @@ class PrefStore {
   void SetInt(std::string_view key, int32_t value) { Set(key, value); }
   void SetFloat(std::string_view key, float value) { Set(key, value); }
   void SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
+
+ protected:
+  // A keysVersion() value no store has had.
+  static uint64_t NextKeysVersion();
 };
 
 // The store the running game uses. The app installs the durable one; tests install a

@@ -12,9 +12,17 @@ namespace platform {
 
 namespace {
 
-const std::string* FindText(std::string_view key) {
-  const PrefValue* v = Prefs().Find(key);
+const std::string* FindText(const HandleKey& key) {
+  const PrefValue* v = key.Find();
   return v ? std::get_if<std::string>(v) : nullptr;
+}
+
+// As PrefStore::GetInt and GetFloat: a key holding another kind reads as absent.
+template <class T>
+T Read(const HandleKey& key, T def) {
+  const PrefValue* v = key.Find();
+  if (auto* x = v ? std::get_if<T>(v) : nullptr) return *x;
+  return def;
 }
 
 // A damaged value is read a dozen times a frame; say so once per key, not every read.
@@ -36,10 +44,22 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool HasKey(std::string_view key) { return Prefs().HasKey(key); }
 
-int32_t IntPref::get() const { return Prefs().GetInt(key_, def_); }
+const PrefValue* PrefKey::Find() const {
+  const PrefStore& s = Prefs();
+  const uint64_t v = s.keysVersion();
+  if (v != 0 && &s == store_ && v == keys_) return value_;
+  value_ = s.Find(key_);
+  store_ = &s;
+  keys_ = v;
+  return value_;
+}
+
+const PrefValue* HandleKey::Find() const { return slot_ ? slot_->Find() : Prefs().Find(own_); }
+
+int32_t IntPref::get() const { return Read<int32_t>(key_, def_); }
 
 IntPref& IntPref::operator=(int32_t value) {
-  Prefs().SetInt(key_, value);
+  Prefs().SetInt(key_.str(), value);
   return *this;
 }
 
@@ -57,17 +77,17 @@ IntPref& IntPref::operator-=(int32_t amount) {
   return *this = diff;
 }
 
-float FloatPref::get() const { return Prefs().GetFloat(key_, def_); }
+float FloatPref::get() const { return Read<float>(key_, def_); }
 
 FloatPref& FloatPref::operator=(float value) {
-  Prefs().SetFloat(key_, value);
+  Prefs().SetFloat(key_.str(), value);
   return *this;
 }
 
-bool FlagPref::get() const { return Prefs().GetInt(key_, def_ ? 1 : 0) == 1; }
+bool FlagPref::get() const { return Read<int32_t>(key_, def_ ? 1 : 0) == 1; }
 
 FlagPref& FlagPref::operator=(bool value) {
-  Prefs().SetInt(key_, value ? 1 : 0);
+  Prefs().SetInt(key_.str(), value ? 1 : 0);
   return *this;
 }
 
@@ -85,14 +105,14 @@ int64_t CoinsPref::get() const {
   int64_t value = 0;
   auto r = std::from_chars(s.data(), s.data() + s.size(), value);
   if (s.empty() || r.ec != std::errc() || r.ptr != s.data() + s.size()) {
-    ReportUnreadable(key_, *text, "a 64-bit whole number");
+    ReportUnreadable(key_.str(), *text, "a 64-bit whole number");
     return def_;
   }
   return value;
 }
 
 CoinsPref& CoinsPref::operator=(int64_t value) {
-  Prefs().SetString(key_, Encode(value));
+  Prefs().SetString(key_.str(), Encode(value));
   return *this;
 }
 
@@ -114,12 +134,12 @@ double RatingPref::get() const {
   const std::string* text = FindText(key_);
   if (!text) return def_;
   if (auto value = Culture::Current().ParseNumber(*text)) return *value;
-  ReportUnreadable(key_, *text, "a number");
+  ReportUnreadable(key_.str(), *text, "a number");
   return def_;
 }
 
 RatingPref& RatingPref::operator=(double value) {
-  Prefs().SetString(key_, Culture::Current().FormatNumber(value, 15));
+  Prefs().SetString(key_.str(), Culture::Current().FormatNumber(value, 15));
   return *this;
 }
 

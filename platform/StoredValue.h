@@ -10,16 +10,54 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace platform {
 
+class PrefStore;
+using PrefValue = std::variant<int32_t, float, std::string>;
+
 bool HasKey(std::string_view key);
+
+// A key kept for the life of whatever reads it often (a track's state, the coin total): it
+// remembers the entry it found and looks it up again only when the current store or that
+// store's set of keys changed, so a read costs no key copy and no hashing. It reads exactly
+// what a look-up by its text would.
+class PrefKey {
+ public:
+  explicit PrefKey(std::string key) : key_(std::move(key)) {}
+  const std::string& str() const { return key_; }
+  // As Prefs().Find(str()).
+  const PrefValue* Find() const;
+
+ private:
+  std::string key_;
+  mutable const PrefStore* store_ = nullptr;
+  mutable uint64_t keys_ = 0;
+  mutable const PrefValue* value_ = nullptr;
+};
+
+// A handle's key: its own text, or a shared PrefKey (a handle may outlive whoever made it,
+// as a run's report outlives the game).
+class HandleKey {
+ public:
+  HandleKey(std::string key) : own_(std::move(key)) {}
+  HandleKey(std::shared_ptr<const PrefKey> key) : slot_(std::move(key)) {}
+  const std::string& str() const { return slot_ ? slot_->str() : own_; }
+  const PrefValue* Find() const;
+
+ private:
+  std::string own_;
+  std::shared_ptr<const PrefKey> slot_;
+};
 
 class IntPref {
  public:
   IntPref(std::string key, int32_t def = 0) : key_(std::move(key)), def_(def) {}
+  IntPref(std::shared_ptr<const PrefKey> key, int32_t def = 0) : key_(std::move(key)), def_(def) {}
   operator int32_t() const { return get(); }
   int32_t get() const;
   // Arithmetic saturates at the 32-bit limits: a wrapped count would be worse than a stuck one.
@@ -30,47 +68,50 @@ class IntPref {
   IntPref& operator--() { return *this -= 1; }
   IntPref(const IntPref&) = default;
   IntPref& operator=(const IntPref& other) { return *this = other.get(); }
-  const std::string& key() const { return key_; }
+  const std::string& key() const { return key_.str(); }
 
  private:
-  std::string key_;
+  HandleKey key_;
   int32_t def_;
 };
 
 class FloatPref {
  public:
   FloatPref(std::string key, float def = 0) : key_(std::move(key)), def_(def) {}
+  FloatPref(std::shared_ptr<const PrefKey> key, float def = 0) : key_(std::move(key)), def_(def) {}
   operator float() const { return get(); }
   float get() const;
   FloatPref& operator=(float value);
   FloatPref& operator+=(float amount) { return *this = get() + amount; }
   FloatPref(const FloatPref&) = default;
   FloatPref& operator=(const FloatPref& other) { return *this = other.get(); }
-  const std::string& key() const { return key_; }
+  const std::string& key() const { return key_.str(); }
 
  private:
-  std::string key_;
+  HandleKey key_;
   float def_;
 };
 
 class FlagPref {
  public:
   FlagPref(std::string key, bool def) : key_(std::move(key)), def_(def) {}
+  FlagPref(std::shared_ptr<const PrefKey> key, bool def) : key_(std::move(key)), def_(def) {}
   operator bool() const { return get(); }
   bool get() const;
   FlagPref& operator=(bool value);
   FlagPref(const FlagPref&) = default;
   FlagPref& operator=(const FlagPref& other) { return *this = other.get(); }
-  const std::string& key() const { return key_; }
+  const std::string& key() const { return key_.str(); }
 
  private:
-  std::string key_;
+  HandleKey key_;
   bool def_;
 };
 
 class CoinsPref {
  public:
   CoinsPref(std::string key, int64_t def) : key_(std::move(key)), def_(def) {}
+  CoinsPref(std::shared_ptr<const PrefKey> key, int64_t def) : key_(std::move(key)), def_(def) {}
   operator int64_t() const { return get(); }
   // A text that is not a 64-bit number is logged once and reads as the default.
   int64_t get() const;
@@ -79,28 +120,29 @@ class CoinsPref {
   CoinsPref& operator-=(int64_t amount);
   CoinsPref(const CoinsPref&) = default;
   CoinsPref& operator=(const CoinsPref& other) { return *this = other.get(); }
-  const std::string& key() const { return key_; }
+  const std::string& key() const { return key_.str(); }
 
   static std::string Encode(int64_t value);
 
  private:
-  std::string key_;
+  HandleKey key_;
   int64_t def_;
 };
 
 class RatingPref {
  public:
   RatingPref(std::string key, double def) : key_(std::move(key)), def_(def) {}
+  RatingPref(std::shared_ptr<const PrefKey> key, double def) : key_(std::move(key)), def_(def) {}
   operator double() const { return get(); }
   // A text that is not a number is logged once and reads as the default.
   double get() const;
   RatingPref& operator=(double value);
   RatingPref(const RatingPref&) = default;
   RatingPref& operator=(const RatingPref& other) { return *this = other.get(); }
-  const std::string& key() const { return key_; }
+  const std::string& key() const { return key_.str(); }
 
  private:
-  std::string key_;
+  HandleKey key_;
   double def_;
 };
 

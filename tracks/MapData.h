@@ -1,8 +1,12 @@
 // A track's tuning (set by the scene) and its state in the preference store, keyed by
-// MapName. Nothing is cached: every property builds its key and reads the store on use,
-// and a default that names a starting field reads that field at the moment of the read.
+// MapName. No value is cached: every property reads the store on use, and a default that
+// names a starting field reads that field at the moment of the read. Only the keys are kept
+// (made once per MapName, each remembering its entry), since the main screen reads several
+// of them every frame.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,7 +61,15 @@ struct MapData : TrackTuning {
   int RegularHorseCount() const;
 
  private:
-  std::string Key(const char* suffix) const { return MapName + suffix; }
+  // The key of `suffix` for the current MapName. Keys made for an earlier name stay (a handle
+  // may still hold one) but are not found again.
+  std::shared_ptr<const PrefKey> Key(const char* suffix) const;
+  struct KeyFor {
+    std::string mapName;
+    const char* suffix;
+    std::shared_ptr<const PrefKey> key;
+  };
+  mutable std::deque<KeyFor> keys_;
 };
 
 }  // namespace paddock

@@ -195,6 +195,7 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
     // A read error of the moment (the storage busy or failing once) must not cost the player
     // the save: it is read once more before it counts.
     entries_.clear();
+    KeysChanged();
     problem.clear();
     result = OpenFile(problem, code);
   }
@@ -203,6 +204,7 @@ SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions option
   } else if (result == OpenResult::Unreadable) {
     Debug::LogError("the saved game " + path_ + " cannot be read (" + problem + ")");
     entries_.clear();
+    KeysChanged();
     MoveAside();
     problem.clear();
     if (!MakeFile()) return;
@@ -272,6 +274,7 @@ void SqlitePrefStore::Refuse(const std::string& problem) {
   if (redo_.locked() && redo_.created() && !redo_.open()) ::unlink((path_ + kRedoSuffix).c_str());
   redo_.Close();
   entries_.clear();
+  KeysChanged();
   openState_ = OpenState::Refused;
   // Not logged: the caller tells the player, once, with what it does next.
   problem_ = problem;
@@ -482,6 +485,7 @@ void SqlitePrefStore::LayOver(const std::vector<RedoLog::Frame>& frames) {
         entries_.erase(std::string(r.key));
       else
         entries_.insert_or_assign(std::string(r.key), Entry{*r.value});
+      KeysChanged();
     });
   }
 }
@@ -512,6 +516,7 @@ bool SqlitePrefStore::LoadAll(std::string& problem) {
       continue;
     }
     entries_.insert_or_assign(std::move(key), Entry{std::move(value)});
+    KeysChanged();
   }
   if (rc != SQLITE_DONE) problem = sqlite3_errmsg(db_);
   sqlite3_finalize(stmt);
@@ -592,10 +597,12 @@ void SqlitePrefStore::Set(std::string_view key, PrefValue value) {
   auto it = entries_.find(key);
   if (it == entries_.end()) {
     it = entries_.emplace(std::string(key), Entry{std::move(value)}).first;
+    KeysChanged();
   } else {
     // Writing what is already stored costs nothing at the commit.
     if (it->second.live && it->second.value == value) return;
     it->second.value = std::move(value);
+    if (!it->second.live) KeysChanged();
     it->second.live = true;
   }
   MarkDirty(it->second, it->first);
@@ -605,12 +612,14 @@ void SqlitePrefStore::DeleteKey(std::string_view key) {
   auto it = entries_.find(key);
   if (it == entries_.end() || !it->second.live) return;
   it->second.live = false;
+  KeysChanged();
   it->second.value = PrefValue{};
   MarkDirty(it->second, it->first);
 }
 
 void SqlitePrefStore::DeleteAll() {
   entries_.clear();
+  KeysChanged();
   dirty_.clear();
   clearAll_ = true;
 }
@@ -653,9 +662,10 @@ void SqlitePrefStore::ForgetDirty() {
   for (const std::string* key : dirty_) {
     auto it = entries_.find(*key);
     if (it == entries_.end()) continue;
-    if (!it->second.live)
+    if (!it->second.live) {
       entries_.erase(it);
-    else
+      KeysChanged();
+    } else
       it->second.dirty = false;
   }
   dirty_.clear();

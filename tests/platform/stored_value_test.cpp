@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 
 #include "platform/DateTime.h"
 #include "platform/Log.h"
@@ -30,6 +32,49 @@ TEST_F(StoredValueTest, NeverWrittenKeysReadTheirDefaults) {
   EXPECT_EQ(TextPref("a").get(), "");
   EXPECT_FALSE(HasKey("a"));
   EXPECT_EQ(store.size(), 0u) << "reading must not create keys";
+}
+
+// A handle on a shared key remembers its entry, yet reads exactly what a handle by text reads
+// through every change of the entry, the store's keys, and the store itself.
+TEST_F(StoredValueTest, AKeptKeyReadsWhatALookUpReadsThroughEveryChange) {
+  auto key = std::make_shared<const PrefKey>("level");
+  auto other = std::make_unique<MemoryPrefStore>();
+  std::unique_ptr<ScopedPrefs> switched;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"absent", [] {}},
+      {"written", [] { IntPref("level") = 3; }},
+      {"rewritten in place", [] { IntPref("level") = 4; }},
+      {"another key added", [] { IntPref("other") = 1; }},
+      {"its key deleted", [&] { store.DeleteKey("level"); }},
+      {"written again", [] { IntPref("level") = 5; }},
+      {"another kind under the key", [&] { store.SetString("level", "5"); }},
+      {"everything deleted", [&] { store.DeleteAll(); }},
+      {"another store installed",
+       [&] {
+         other->SetInt("level", 9);
+         switched = std::make_unique<ScopedPrefs>(*other);
+       }},
+      {"that store replaced by a copy of itself, then written",
+       [&] {
+         MemoryPrefStore copy(*other);
+         *other = copy;
+         other->SetInt("level", 10);
+       }},
+      {"the first store back", [&] { switched.reset(); }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(IntPref(key, 1).get(), IntPref("level", 1).get()) << step.what;
+    EXPECT_EQ(FlagPref(key, true).get(), FlagPref("level", true).get()) << step.what;
+  }
+  // Writes through a kept key land under its text.
+  IntPref(key, 0) = 12;
+  EXPECT_EQ(IntPref("level").get(), 12);
+  EXPECT_EQ(IntPref(key, 0).key(), "level");
 }
 
 TEST_F(StoredValueTest, EncodingsAreTheStoredForms) {

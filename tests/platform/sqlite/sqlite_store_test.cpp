@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/Log.h"
+#include "platform/StoredValue.h"
 #include "platform/World.h"
 #include "platform/sqlite/PrefBatch.h"
 #include "platform/sqlite/RedoLog.h"
@@ -45,6 +46,30 @@ class SqliteStoreTest : public ::testing::Test {
   TempDir dir;
   std::string file = SqlitePrefStore::PathIn(dir.path() + "/data");
 };
+
+// The save's own store keeps a kept key's entry only while Find would give the same one:
+// a delete waiting for the commit, a commit that drops it, a write that brings it back.
+TEST_F(SqliteStoreTest, AKeptKeyFollowsDeletesAndCommits) {
+  SqlitePrefStore store(file);
+  PrefStore* previous = CurrentPrefs();
+  SetCurrentPrefs(&store);
+  auto key = std::make_shared<const PrefKey>("coins");
+  const auto same = [&](const char* what) { EXPECT_EQ(IntPref(key, -1).get(), IntPref("coins", -1).get()) << what; };
+  same("absent");
+  store.SetInt("coins", 5);
+  same("written");
+  store.EndFrame();
+  same("committed");
+  store.DeleteKey("coins");
+  same("deleted, not committed");
+  store.Sync();
+  same("delete committed");
+  store.SetInt("coins", 6);
+  same("written again");
+  store.DeleteAll();
+  same("all deleted");
+  SetCurrentPrefs(previous);
+}
 
 TEST_F(SqliteStoreTest, EveryKindSurvivesAReopen) {
   {
