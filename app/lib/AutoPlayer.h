@@ -3,6 +3,7 @@
 // mouse, at most a few times a second. It never calls into the game.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -49,7 +50,16 @@ class AutoPlayer : public platform::Component {
   bool ActMegaHorses();  // app/lib/AutoPlayer_MegaHorses.cpp
   bool ActInterface();   // app/lib/AutoPlayer_Interface.cpp
   bool ActAds();         // app/lib/AutoPlayer_Ads.cpp
+  // Swipes the track row towards `button` when it lies outside the row's view; false when
+  // it is in view (and something else keeps it from being pressed).
+  bool Reveal(platform::Button* button);
   float cooldown_ = 0;
+  // What the player remembers of its purchases: when the last one was seen (played
+  // seconds), the levels and tracks it counted then, and whether this session's return
+  // has been spent.
+  double lastPurchaseAt_ = 0;
+  int64_t purchasesSeen_ = -1;
+  bool returnSpent_ = false;
   Sight sight_;
 };
 
