@@ -17,6 +17,7 @@
 #include "app/lib/AutoPlayer.h"
 #include "app/lib/Session.h"
 #include "app/lib/SimChart.h"
+#include "app/lib/SimGoals.h"
 #include "core/GameManager.h"
 #include "platform/Log.h"
 #include "platform/MemoryPrefStore.h"
@@ -410,7 +411,7 @@ bool WriteMilestonesCsv(const SimResult& r, const std::string& path) {
 bool WriteProgressPng(const SimResult& r, const SimConfig& config, const std::string& path) {
   ChartInput in;
   char title[160];
-  std::snprintf(title, sizeof title, "PADDOCK SIM: %s, SEED %llu, %.1f H",
+  std::snprintf(title, sizeof title, "paddock sim: %s, seed %llu, %.1f h",
                 std::string(PolicyName(config.policy)).c_str(), static_cast<unsigned long long>(config.seed),
                 r.simulatedSeconds / 3600);
   in.title = title;
@@ -423,13 +424,37 @@ bool WriteProgressPng(const SimResult& r, const SimConfig& config, const std::st
   for (const Milestone& m : r.milestones)
     for (size_t k = 0; k < std::size(kMilestoneKinds); ++k)
       if (m.kind == kMilestoneKinds[k]) in.marks.push_back({m.seconds, static_cast<int>(k)});
-  return DrawProgressChart(in).WritePng(path);
+  std::string error;
+  auto chart = DrawProgressChart(in);
+  if (chart->ok() && chart->SavePng(path, error)) return true;
+  std::fprintf(stderr, "paddock: %s: %s\n", path.c_str(), chart->ok() ? error.c_str() : chart->error().c_str());
+  return false;
+}
+
+bool WriteDaysPng(const SimResult& r, const SimConfig& config, const std::string& path) {
+  DaysInput in;
+  char title[160];
+  std::snprintf(title, sizeof title, "paddock sim: %s, seed %llu, day by day",
+                std::string(PolicyName(config.policy)).c_str(), static_cast<unsigned long long>(config.seed));
+  in.title = title;
+  in.days = DailyFigures(r);
+  in.markKinds = NewThingKinds();
+  for (const Milestone& m : r.milestones)
+    for (size_t k = 0; k < in.markKinds.size(); ++k)
+      if (m.kind == in.markKinds[k]) in.marks.push_back({m.seconds, static_cast<int>(k)});
+  std::string error;
+  auto chart = DrawDaysChart(in);
+  if (chart->ok() && chart->SavePng(path, error)) return true;
+  std::fprintf(stderr, "paddock: %s: %s\n", path.c_str(), chart->ok() ? error.c_str() : chart->error().c_str());
+  return false;
 }
 
 bool WriteRunFiles(const SimResult& r, const SimConfig& config) {
   bool ok = WriteTimelineCsv(r, config.outDir + "/timeline.csv");
   ok = WriteMilestonesCsv(r, config.outDir + "/milestones.csv") && ok;
   ok = WriteProgressPng(r, config, config.outDir + "/progress.png") && ok;
+  // A day-by-day picture once there are days to compare.
+  if (r.simulatedSeconds >= 2 * 86400) ok = WriteDaysPng(r, config, config.outDir + "/days.png") && ok;
   return ok;
 }
 

@@ -102,8 +102,11 @@ SimResult RunSimulation(const SimConfig& config, std::ostream* progress = nullpt
 bool WriteTimelineCsv(const SimResult& result, const std::string& path);
 bool WriteMilestonesCsv(const SimResult& result, const std::string& path);
 bool WriteProgressPng(const SimResult& result, const SimConfig& config, const std::string& path);
+// The day-by-day picture of the balance goals (runs of two days or more).
+bool WriteDaysPng(const SimResult& result, const SimConfig& config, const std::string& path);
 
-// Writes DIR/timeline.csv, DIR/milestones.csv and DIR/progress.png of a run; false when one
+// Writes DIR/timeline.csv, DIR/milestones.csv, DIR/progress.png (and DIR/days.png for runs of
+// two days or more) of a run; false when one
 // could not be written.
 bool WriteRunFiles(const SimResult& result, const SimConfig& config);
 

@@ -1,45 +1,20 @@
-// The simulator's picture: a small RGB raster with lines, boxes and a 5x7 bitmap font, written
-// as PNG, and the progress chart drawn on it (coins on a log scale and the player level over
-// time, with the milestones marked). It needs no window and no font file, so it draws the
-// same picture on every machine.
+// The simulator's pictures, drawn off-screen by the game's own SDL layer (DejaVu text,
+// PNG through SDL2_image): the progress chart (coins on a log scale and the player level
+// over time, with the milestones marked), and for runs of days the day-by-day chart of
+// the balance goals (purchases per minute played, the minutes between purchases, and the
+// new things along the time axis).
 #pragma once
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/sdl/ChartCanvas.h"
 
 namespace paddock::app {
 
-struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-
-class Raster {
- public:
-  Raster(int width, int height, Rgb background = {255, 255, 255});
-
-  int width() const { return width_; }
-  int height() const { return height_; }
-  Rgb At(int x, int y) const;
-  // Pixels outside the raster are ignored, so shapes may run off its edges.
-  void Set(int x, int y, Rgb c);
-  void FillRect(int x, int y, int w, int h, Rgb c);
-  void Line(int x0, int y0, int x1, int y1, Rgb c, int thickness = 1);
-  // Text in the 5x7 font, `scale` pixels per font pixel, top-left at (x, y). Lower-case
-  // letters are drawn as capitals; characters the font lacks are left blank.
-  void Text(int x, int y, std::string_view text, Rgb c, int scale = 1);
-  static int TextWidth(std::string_view text, int scale = 1);
-
-  // The PNG file: 8-bit RGB, no interlace. Empty on failure.
-  std::vector<uint8_t> EncodePng() const;
-  bool WritePng(const std::string& path) const;
-
- private:
-  int width_, height_;
-  std::vector<uint8_t> rgb_;
-};
+using platform::sdl::ChartCanvas;
+using Rgb = platform::sdl::ChartRgb;
 
 // One curve or mark of the chart, in data units: seconds and values.
 struct ChartPoint {
@@ -49,7 +24,7 @@ struct ChartPoint {
 
 struct ChartMark {
   double seconds = 0;
-  int kind = 0;  // index into ChartInput::markKinds
+  int kind = 0;  // index into the input's mark kinds
 };
 
 struct ChartInput {
@@ -61,6 +36,33 @@ struct ChartInput {
   std::vector<ChartMark> marks;
 };
 
-Raster DrawProgressChart(const ChartInput& input, int width = 1200, int height = 640);
+// The colours of the curves, for the tests.
+inline constexpr Rgb kCoinColour{214, 150, 0};
+inline constexpr Rgb kLevelColour{30, 90, 200};
+inline constexpr Rgb kRateColour{200, 60, 40};
+inline constexpr Rgb kMedianColour{30, 120, 60};
+inline constexpr Rgb kLongestColour{120, 60, 170};
+
+std::unique_ptr<ChartCanvas> DrawProgressChart(const ChartInput& input, int width = 1200, int height = 640);
+
+// One day of a long run.
+struct DayFigures {
+  int day = 1;
+  double purchasesPerMinute = 0;  // purchases over the minutes played that day
+  double medianGapMinutes = 0;    // play between two purchases
+  double longestGapMinutes = 0;
+  bool played = false;
+};
+
+struct DaysInput {
+  std::string title;
+  std::vector<DayFigures> days;
+  std::vector<std::string> markKinds;  // the kinds of new things
+  std::vector<ChartMark> marks;        // new things, in calendar seconds
+  double mostPerMinute = 1;            // the goals' lines
+  double medianLimit = 3, longestLimit = 10;
+};
+
+std::unique_ptr<ChartCanvas> DrawDaysChart(const DaysInput& input, int width = 1200, int height = 760);
 
 }  // namespace paddock::app

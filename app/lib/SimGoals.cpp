@@ -207,6 +207,40 @@ std::vector<std::string> SplitCsv(const std::string& line) {
 
 }  // namespace
 
+const std::vector<std::string>& NewThingKinds() {
+  static const std::vector<std::string> kinds(std::begin(kNewKinds), std::end(kNewKinds));
+  return kinds;
+}
+
+std::vector<DayFigures> DailyFigures(const SimResult& r) {
+  const int days = std::max(1, static_cast<int>(std::ceil(r.simulatedSeconds / kDay - 1e-9)));
+  std::vector<std::vector<double>> gaps(static_cast<size_t>(days) + 1);
+  std::vector<int> bought(static_cast<size_t>(days) + 1, 0);
+  double last = 0;
+  for (double t : r.purchases) {
+    const double played = PlayedAt(r, t);
+    const int d = std::min(DayOf(t), days);
+    gaps[static_cast<size_t>(d)].push_back(played - last);
+    ++bought[static_cast<size_t>(d)];
+    last = played;
+  }
+  std::vector<DayFigures> out;
+  for (int d = 1; d <= days; ++d) {
+    DayFigures f;
+    f.day = d;
+    const double minutes = PlayedWithin(r, (d - 1) * kDay, d * kDay) / 60;
+    f.played = minutes > 0;
+    f.purchasesPerMinute = f.played ? bought[static_cast<size_t>(d)] / minutes : 0;
+    const std::vector<double>& g = gaps[static_cast<size_t>(d)];
+    if (!g.empty()) {
+      f.medianGapMinutes = Median(g) / 60;
+      f.longestGapMinutes = *std::max_element(g.begin(), g.end()) / 60;
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
 double PlayedAt(const SimResult& r, double t) {
   double played = 0;
   for (size_t k = 0; k < r.sessionStarts.size() && k < r.sessionEnds.size(); ++k) {

@@ -9,6 +9,7 @@
 
 #include "app/lib/AutoPlayer.h"
 #include "app/lib/Sim.h"
+#include "app/lib/SimChart.h"
 
 namespace paddock::app {
 
@@ -26,6 +27,12 @@ std::vector<GoalFigure> CasualGoals(const SimResult& run);
 GoalFigure EarlyGame(const SimResult& greedy);
 // Each greedy target as a goal of its own.
 std::vector<GoalFigure> GreedyTargets(const SimResult& greedy);
+
+// Day by day: purchases per minute played, and the median and longest play between two
+// purchases (a gap counts on the day of the purchase that ends it).
+std::vector<DayFigures> DailyFigures(const SimResult& run);
+// The kinds of milestone that count as something new.
+const std::vector<std::string>& NewThingKinds();
 
 // The played seconds at calendar time `t`: the time the game was open up to then.
 double PlayedAt(const SimResult& run, double t);

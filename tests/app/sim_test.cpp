@@ -1,9 +1,8 @@
-// The economy simulator: its wall measure, its picture file, and short runs of the shipped
+// The economy simulator: its wall measure, its pictures, and short runs of the shipped
 // content with each kind of player.
 #include "app/lib/Sim.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -39,59 +38,9 @@ TEST(SimWall, LongestGapCountsTheStartAndTheEnd) {
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(LongestWall(c.purchases, c.until), c.wall) << c.what;
 }
 
-uint32_t ReadU32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
-}
-
-TEST(SimChart, PngHoldsExactlyThePixelsWithValidChecksums) {
-  Raster r(7, 5, {10, 20, 30});
-  r.Set(0, 0, {255, 0, 0});
-  r.Set(6, 4, {0, 255, 0});
-  r.Line(0, 4, 6, 0, {1, 2, 3});
-  r.Set(-1, 2, {9, 9, 9});  // off the raster: ignored
-  std::vector<uint8_t> png = r.EncodePng();
-  ASSERT_GT(png.size(), 8u);
-  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
-
-  // Walk the chunks, check each CRC, collect IDAT.
-  std::vector<uint8_t> idat;
-  std::vector<std::string> order;
-  for (size_t at = 8; at + 12 <= png.size();) {
-    uint32_t len = ReadU32(png, at);
-    std::string type(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8);
-    order.push_back(type);
-    uLong crc = crc32(0L, png.data() + at + 4, len + 4);
-    EXPECT_EQ(ReadU32(png, at + 8 + len), crc) << type;
-    if (type == "IHDR") {
-      EXPECT_EQ(ReadU32(png, at + 8), 7u);
-      EXPECT_EQ(ReadU32(png, at + 12), 5u);
-    }
-    if (type == "IDAT")
-      idat.insert(idat.end(), png.begin() + static_cast<long>(at) + 8, png.begin() + static_cast<long>(at + 8 + len));
-    at += 12 + len;
-  }
-  EXPECT_EQ(order, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
-
-  std::vector<uint8_t> raw(5 * (1 + 7 * 3));
-  uLongf rawSize = raw.size();
-  ASSERT_EQ(uncompress(raw.data(), &rawSize, idat.data(), idat.size()), Z_OK);
-  ASSERT_EQ(rawSize, raw.size());
-  for (int y = 0; y < 5; ++y) {
-    const uint8_t* row = raw.data() + y * 22;
-    EXPECT_EQ(row[0], 0) << "filter type";
-    for (int x = 0; x < 7; ++x) {
-      Rgb want = r.At(x, y);
-      EXPECT_EQ((Rgb{row[1 + x * 3], row[2 + x * 3], row[3 + x * 3]}), want) << x << "," << y;
-    }
-  }
-  EXPECT_EQ(r.At(0, 0), (Rgb{255, 0, 0}));
-  EXPECT_EQ(r.At(3, 2), (Rgb{1, 2, 3})) << "the diagonal passes through the middle";
-  EXPECT_EQ(r.At(6, 4), (Rgb{0, 255, 0}));
-}
-
-TEST(SimChart, ChartDrawsItsCurvesInTheirColours) {
+TEST(SimChart, ChartDrawsItsCurvesInTheirColoursAndReadableText) {
   ChartInput in;
-  in.title = "TEST";
+  in.title = "test";
   in.endSeconds = 600;
   for (int i = 0; i <= 10; ++i) {
     in.coins.push_back({i * 60.0, std::pow(10.0, i * 0.5)});
@@ -99,16 +48,49 @@ TEST(SimChart, ChartDrawsItsCurvesInTheirColours) {
   }
   in.markKinds = {"a"};
   in.marks = {{300, 0}};
-  Raster r = DrawProgressChart(in, 600, 400);
-  int coinInk = 0, levelInk = 0;
-  for (int y = 0; y < r.height(); ++y)
-    for (int x = 0; x < r.width(); ++x) {
-      Rgb c = r.At(x, y);
-      coinInk += c == Rgb{214, 150, 0};
-      levelInk += c == Rgb{30, 90, 200};
+  auto chart = DrawProgressChart(in, 600, 400);
+  ASSERT_TRUE(chart->ok()) << chart->error();
+  int coinInk = 0, levelInk = 0, grey = 0;
+  for (int y = 0; y < chart->height(); ++y)
+    for (int x = 0; x < chart->width(); ++x) {
+      Rgb c = chart->At(x, y);
+      coinInk += c == kCoinColour;
+      levelInk += c == kLevelColour;
+      // Anti-aliased text leaves shades between the ink and the paper.
+      grey += c.r == c.g && c.g == c.b && c.r > 60 && c.r < 200;
     }
   EXPECT_GT(coinInk, 300);
   EXPECT_GT(levelInk, 300);
+  EXPECT_GT(grey, 50);
+
+  const std::string path = testing::TempDir() + "/chart-" + std::to_string(getpid()) + ".png";
+  std::string error;
+  ASSERT_TRUE(chart->SavePng(path, error)) << error;
+  std::ifstream png(path, std::ios::binary);
+  char sig[8] = {};
+  png.read(sig, 8);
+  EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+  std::remove(path.c_str());
+}
+
+TEST(SimChart, DaysChartDrawsABarForEveryDayPlayed) {
+  DaysInput in;
+  in.title = "days";
+  for (int d = 1; d <= 4; ++d) in.days.push_back({d, 0.5 * d, 1.0 * d, 2.0 * d, d != 3});
+  in.markKinds = {"track_bought"};
+  in.marks = {{86400 * 1.5, 0}};
+  auto chart = DrawDaysChart(in, 800, 600);
+  ASSERT_TRUE(chart->ok()) << chart->error();
+  // Along the row just above the purchases band's floor: a red bar per day played.
+  std::vector<bool> red(4, false);
+  for (int x = 0; x < chart->width(); ++x)
+    for (int y = 0; y < chart->height(); ++y)
+      if (chart->At(x, y) == kRateColour) {
+        const int day = (x - 110) * 4 / (800 - 110 - 30);
+        if (day >= 0 && day < 4) red[static_cast<size_t>(day)] = true;
+        break;
+      }
+  EXPECT_EQ(red, (std::vector<bool>{true, true, false, true}));
 }
 
 // Short runs of the shipped content.
