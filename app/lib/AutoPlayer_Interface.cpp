@@ -21,7 +21,7 @@ constexpr int kBuyControl = 4;
 constexpr int64_t kSaveFromPriceShare = 10;
 // After this long without a purchase the player looks at its older tracks for a level-up
 // that pays back more per coin than the one it waits for; at most a tenth of that.
-constexpr double kLookAround = 150;
+constexpr double kLookAround = 200;
 constexpr int64_t kOlderShare = 10;
 // A returning player spends what it finds on coming back within this much play.
 constexpr double kReturnWindow = 60;
@@ -92,26 +92,7 @@ bool AutoPlayer::ActInterface() {
     lastPurchaseAt_ = played;
   }
 
-  // A track for sale that the coins cover is bought at once; the newest first.
-  bool saving = false;
-  int64_t savingFor = 0;
-  for (size_t i = n; i-- > 0;) {
-    GameObject* buy = Child(ui->AllLevel_btn_List[i], kBuyControl);
-    if (!Shown(buy)) continue;
-    const int64_t price = gm->AllMapList[i]->mapData.UnlockPrice_;
-    if (coins < price) {
-      // Small level-ups still pay back sooner than the track would; dear ones wait for it.
-      if (MapManagment* current = gm->CurrantMap)
-        if (int64_t{current->mapData.LevelUpdateValue()} * kSaveFromPriceShare >= price && !saving) {
-          saving = true;
-          savingFor = price;
-        }
-      continue;
-    }
-    if (Press(sight_.Get<Button>(world(), buy))) return true;
-    if (Reveal(ui->AllLevel_btn_List[i])) return true;
-  }
-
+  if (n == 0) return false;
   // Play on the newest owned track: each track pays more per horse than the one before.
   size_t newest = 0;
   for (size_t i = n; i-- > 0;) {
@@ -121,7 +102,27 @@ bool AutoPlayer::ActInterface() {
       break;
     }
   }
-  if (n == 0) return false;
+
+  // A track for sale that the coins cover is bought at once; the newest first.
+  bool saving = false;
+  int64_t savingFor = 0;
+  for (size_t i = n; i-- > 0;) {
+    GameObject* buy = Child(ui->AllLevel_btn_List[i], kBuyControl);
+    if (!Shown(buy)) continue;
+    const int64_t price = gm->AllMapList[i]->mapData.UnlockPrice_;
+    if (coins < price) {
+      // Small level-ups still pay back sooner than the track would; dear ones wait for it.
+      // (Weighed against the newest track's level-up, whichever track is shown.)
+      if (int64_t{gm->AllMapList[newest]->mapData.LevelUpdateValue()} * kSaveFromPriceShare >= price && !saving) {
+        saving = true;
+        savingFor = price;
+      }
+      continue;
+    }
+    if (Press(sight_.Get<Button>(world(), buy))) return true;
+    if (Reveal(ui->AllLevel_btn_List[i])) return true;
+  }
+
   size_t target = newest;
   bool diverted = false;  // a level-up while saving, chosen above
   // When what it waits for is far off, an older track whose next level pays back more per

@@ -163,7 +163,7 @@ std::unique_ptr<ChartCanvas> DrawDaysChart(const DaysInput& in, int width, int h
   const float plotW = static_cast<float>(width) - left - right;
   const int days = std::max<int>(1, static_cast<int>(in.days.size()));
   // Three bands, top to bottom: purchases per minute, minutes between purchases, new things.
-  const float rateTop = top, rateH = 0.34f * (static_cast<float>(height) - 150);
+  const float rateTop = top + 22, rateH = 0.34f * (static_cast<float>(height) - 172);
   const float gapTop = rateTop + rateH + 40, gapH = rateH;
   const float newTop = gapTop + gapH + 30, newH = static_cast<float>(height) - 70 - newTop;
   auto X = [&](double day) { return left + static_cast<float>(day / days) * plotW; };

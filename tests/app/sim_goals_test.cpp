@@ -11,6 +11,7 @@
 
 #include "app/lib/Options.h"
 #include "app/lib/SimGoals.h"
+#include "platform/Log.h"
 
 namespace paddock::app {
 namespace {
@@ -176,6 +177,47 @@ TEST(SimSeeds, SideBySideRunsAreTheRunsOfOneSeedAlone) {
   EXPECT_TRUE(AllPassed(goals)) << Slurp(dir / "both.txt");
   EXPECT_NE(Slurp(dir / "both.txt").find("| first track level-up |"), std::string::npos) << Slurp(dir / "both.txt");
   std::filesystem::remove_all(dir);
+}
+
+// The shipped content's early game, checked on every build: a content change that breaks the
+// first hour of greedy play or the first two days of casual play fails here. The
+// thirty-day check is a command run by hand (the README's Balance section).
+class ShippedBalance : public testing::Test {
+ protected:
+  void SetUp() override { platform::Debug::Quiet(true); }
+  void TearDown() override { platform::Debug::Quiet(false); }
+  static SimConfig Config(Policy policy, double hours) {
+    SimConfig c;
+    c.hours = hours;
+    c.policy = policy;
+    c.contentDir = PADDOCK_SOURCE_DIR "/content";
+    return c;
+  }
+};
+
+TEST_F(ShippedBalance, TheFirstHourOfGreedyPlayMeetsEveryTargetItDecides) {
+  SimResult r = RunSimulation(Config(Policy::Greedy, 1));
+  int decided = 0;
+  for (const GoalFigure& g : GreedyTargets(r)) {
+    EXPECT_TRUE(g.passed) << g.goal << ": " << g.figure;
+    decided += g.figure != "run too short";
+  }
+  EXPECT_GE(decided, 5) << "an hour decides all but the week-long targets";
+}
+
+TEST_F(ShippedBalance, EveryCasualSessionOfTheFirstTwoDaysBuysAtASteadyPace) {
+  SimResult r = RunSimulation(Config(Policy::Casual, 48));
+  ASSERT_GE(r.sessionStarts.size(), 3u);
+  for (size_t k = 0; k < r.sessionStarts.size(); ++k)
+    EXPECT_TRUE(std::any_of(r.purchases.begin(), r.purchases.end(),
+                            [&](double t) { return t >= r.sessionStarts[k] && t <= r.sessionEnds[k]; }))
+        << "session " << k + 1 << " buys something";
+  // The shares (returns within two minutes, purchases per minute of a day) need the weeks of
+  // the by-hand check; two days decide the pace and what never runs dry.
+  for (const GoalFigure& g : CasualGoals(r)) {
+    if (g.goal == "No soft-lock" || g.goal == "No overheating") continue;
+    EXPECT_TRUE(g.passed) << g.goal << ": " << g.figure;
+  }
 }
 
 }  // namespace

@@ -31,8 +31,10 @@ TEST(BadContent, TheProgramRefusesItWithExitCodeTwoAndSaysWhere) {
       {"settings.json", "", "", "settings.json"},
       {"game.json", "\"MapTargetLevelList\": [5,", "\"MapTargetLevelList\": [5,,", "game.json: line 2"},
       {"game.json",
-       "\"MapTargetLevelList\": [5, 10, 15, 20, 30, 40, 50, 60, 75, 90, 110, 130, 150, 175, 200, 250, 300],", "",
-       "game.json: MapTargetLevelList: missing field"},
+       "\"MapTargetLevelList\": [5, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 165, 180, "
+       "200, "
+       "225, 250, 275, 300, 350, 400, 450, 500],",
+       "", "game.json: MapTargetLevelList: missing field"},
       {"game.json", "\"StartingHoresEarning\": 1,", "\"StartingHoresEarning\": \"1\",",
        "game.json: tracks[0].StartingHoresEarning: expected a whole number"},
       {"game.json", "\"StartingHoresEarning\": 1,", "\"StartingHoresEarning\": 1e309,",

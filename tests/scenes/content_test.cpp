@@ -562,16 +562,26 @@ TEST(ShippedContent, CameraViewsShowTheCourseOnAPortraitScreen) {
   }
 }
 
+constexpr size_t kFirstDayTracks = 6;
+
 TEST(ShippedContent, FirstPassBalance) {
   GameContent c = LoadGameContent(kContentDir);
   const TrackDef& first = c.tracks[0];
   // Eight starting coins and the first finish pay for the first level-up.
   EXPECT_GE(8 + 2 * first.StartingHoresEarning, first.StartingLevelUpdateValue);
+  // The first day's tracks cost about nine times the one before; after the first of the
+  // later ones, opened by the player level, each costs at most three times the one before.
   for (size_t i = 2; i < c.tracks.size(); ++i) {
     SCOPED_TRACE(c.tracks[i].MapName);
     double ratio = static_cast<double>(c.tracks[i].UnlockPrice_) / static_cast<double>(c.tracks[i - 1].UnlockPrice_);
-    EXPECT_GE(ratio, 7.0);
-    EXPECT_LE(ratio, 11.0);
+    if (i < kFirstDayTracks) {
+      EXPECT_GE(ratio, 7.0);
+      EXPECT_LE(ratio, 11.0);
+    } else if (i > kFirstDayTracks) {
+      EXPECT_GE(ratio, 1.0);
+      EXPECT_LE(ratio, 3.0);
+    }
+    EXPECT_GT(c.tracks[i].UnlockAfterLevel, c.tracks[i - 1].UnlockAfterLevel);
   }
 }
 
