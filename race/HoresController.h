@@ -7,25 +7,23 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "race/HorseTuning.h"
 
 namespace paddock {
 
 class MapManagment;
 
-class HoresController : public Component {
+class HoresController : public Component, public HorseTuning {
  public:
   HoresController();
 
-  // In declaration order, as the templates and the snapshot know them.
+  // In declaration order, as the templates and the snapshot know them; the template's tuning
+  // (IsFastHores, TargetRadios, RandomTargetRadios, poscounter) is the HorseTuning base.
   MapManagment* mapManagment = nullptr;
   std::vector<GameObject*> Targtes;
   GameObject* SpawnPos = nullptr;
   Vector3 Currat_target_pos{};
   bool TempHores = false;
-  bool IsFastHores = false;
-  float TargetRadios = 1;
-  float RandomTargetRadios = 0;
-  int32_t poscounter = 0;
   float _TargetRadios = 0;
   float _RandomTargetRadios = 0;
   float Speed = 1;

@@ -22,6 +22,7 @@
 
 #include "megahorses/MegaHorseRecord.h"
 #include "platform/Math.h"
+#include "race/HorseTuning.h"
 #include "tracks/TrackTuning.h"
 
 namespace paddock::scenes {
@@ -104,12 +105,9 @@ struct TrackDef : TrackTuning {
   Color iconColor{1, 1, 1};
 };
 
-struct HorseTemplateDef {
+// The tuning (the horse's own fields), then what the scene builds the horse from.
+struct HorseTemplateDef : HorseTuning {
   std::string tag{};
-  float TargetRadios = 2;        // slow-phase arrival radius
-  float RandomTargetRadios = 1;  // slow-phase spread of each destination along x and z
-  bool IsFastHores = false;
-  int32_t poscounter = 0;  // first waypoint; must be a waypoint of every track
   float colliderRadius = 0.5f;
   float stoppingDistance = 0.1f;  // of the navigation agent; below every arrival radius
   Color bodyColor{0.55f, 0.35f, 0.2f};

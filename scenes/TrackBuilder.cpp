@@ -45,10 +45,7 @@ GameObject* MakeHorseTemplate(World& world, const HorseTemplateDef& def) {
   collider->center = {0, def.bodySize.y * 0.5f, 0};
   horse->AddComponent<Animator>();
   auto* c = horse->AddComponent<HoresController>();
-  c->TargetRadios = def.TargetRadios;
-  c->RandomTargetRadios = def.RandomTargetRadios;
-  c->IsFastHores = def.IsFastHores;
-  c->poscounter = def.poscounter;
+  static_cast<HorseTuning&>(*c) = def;
   return horse;
 }
 
