@@ -22,6 +22,7 @@
 #include "app/lib/Window.h"
 #include "boosts/Wecomeback_pnl.h"
 #include "core/GameManager.h"
+#include "platform/DateTime.h"
 #include "platform/Log.h"
 #include "platform/UI.h"
 #include "platform/web/BrowserPrefStore.h"
@@ -317,6 +318,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   gPage.options = *options;
+  // A clock the game cannot read is refused here, with the desktop's message, rather than
+  // by the session (the page's build does not catch what the session throws).
+  if (!options->now.empty() && !platform::DateTime::Parse(options->now, platform::Culture::EnUS()) &&
+      !platform::DateTime::Parse(options->now)) {
+    error = "--now needs a local date and time such as \"12/18/2023 8:27:00 AM\", not \"" + options->now + "\"";
+    std::fprintf(stderr, "paddock: %s\n", error.c_str());
+    platform::web::TellPage("Error", error);
+    return 2;
+  }
   try {
     if (options->mode == Mode::Headless) return RunHeadlessInPage(*options, onSave);
     static platform::web::BrowserPrefStore save;

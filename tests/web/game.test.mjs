@@ -111,6 +111,25 @@ test('a reload keeps the coins, the levels and every horse', async () => {
   await context.close();
 });
 
+test('a tab killed in the middle of play keeps every frame it had finished', async () => {
+  const context = await browser.newContext(h.desktop);
+  let page = await h.open(context, url({ autoplay: 'greedy' }));
+  await h.waitFor(page, () => window.paddock.state().report.tracks.find((t) => t.current).CurrantLevel >= 2, 60000);
+  // What a frame that has ended holds: read between two frames, then the tab's process dies
+  // without a word to the page (no pagehide, no quit notice).
+  const before = (await h.state(page)).report;
+  const cdp = await context.newCDPSession(page);
+  const crashed = page.waitForEvent('crash', { timeout: 10000 });
+  cdp.send('Page.crash').catch(() => {});  // answered by no one: the page is gone
+  await crashed;
+  await page.close();
+  page = await h.open(context, url({}));
+  const after = (await h.state(page)).report;
+  assert.deepEqual(kept(after), kept(before));
+  assert.ok(after.TotalCoins >= before.TotalCoins, `coins ${before.TotalCoins} before, ${after.TotalCoins} after`);
+  await context.close();
+});
+
 test('a tab closed and opened an hour later shows the welcome back with the hour\'s coins', async () => {
   const context = await browser.newContext(h.phone);
   let page = await h.open(context, url({ now: h.nowText(start) }));
