@@ -46,9 +46,21 @@ Animator::Animator(const Animator& other)
       defaultState(other.defaultState),
       floats_(other.floats_),
       ints_(other.ints_),
-      states_(other.states_),
-      transitions_(other.transitions_) {
+      clips_(other.clips_) {
   for (auto& f : floats_) f.velocity = 0;
+}
+
+const Animator::Clips& Animator::NoClips() {
+  static const Clips none;
+  return none;
+}
+
+Animator::Clips& Animator::OwnClips() {
+  // Only Step reads the set while it runs, and it holds its own reference to it.
+  auto own = clips_ ? std::make_shared<Clips>(*clips_) : std::make_shared<Clips>();
+  Clips& c = *own;
+  clips_ = std::move(own);
+  return c;
 }
 
 Animator::FloatParam& Animator::FloatSlot(CallName name) {
@@ -108,21 +120,23 @@ void Animator::AddState(std::string name, AnimationClip clip) {
     s.movesOffset |= k.offset.x != 0 || k.offset.y != 0;
     s.movesScale |= NotOne(k.scale);
   }
-  for (auto& existing : states_)
+  Clips& own = OwnClips();
+  for (auto& existing : own.states)
     if (existing.name == s.name) {
       existing = std::move(s);
       return;
     }
-  states_.push_back(std::move(s));
+  own.states.push_back(std::move(s));
   JoinService();
 }
 
 bool Animator::HasState(std::string_view name) const {
-  return std::any_of(states_.begin(), states_.end(), [&](auto& s) { return s.name == name; });
+  const auto& states = this->states();
+  return std::any_of(states.begin(), states.end(), [&](auto& s) { return s.name == name; });
 }
 
 void Animator::AddTransition(std::string parameter, int value, std::string state) {
-  transitions_.push_back({CallName(parameter), value, std::move(state)});
+  OwnClips().transitions.push_back({CallName(parameter), value, std::move(state)});
   JoinService();
 }
 
@@ -131,8 +145,9 @@ void Animator::JoinService() {
 }
 
 void Animator::Play(std::string_view stateName) {
-  auto it = std::find_if(states_.begin(), states_.end(), [&](auto& s) { return s.name == stateName; });
-  if (it == states_.end()) {
+  const auto& states = this->states();
+  auto it = std::find_if(states.begin(), states.end(), [&](auto& s) { return s.name == stateName; });
+  if (it == states.end()) {
     Debug::LogError("Animator.Play: no state named \"" + std::string(stateName) + "\" on " +
                     (gameObject() ? gameObject()->name : std::string("?")) + "; add it with AddState");
     return;
@@ -142,18 +157,18 @@ void Animator::Play(std::string_view stateName) {
     restPosition_ = writtenPosition_ = transform().localPosition();
     restScale_ = writtenScale_ = transform().localScale();
   }
-  current_ = static_cast<int>(it - states_.begin());
+  current_ = static_cast<int>(it - states.begin());
   time_ = 0;
   freshStart_ = true;
   ++playSerial_;
   alpha_ = it->clip.Sample(0).alpha;
 }
 
-std::string Animator::currentState() const { return current_ >= 0 ? states_[current_].name : std::string(); }
+std::string Animator::currentState() const { return current_ >= 0 ? states()[current_].name : std::string(); }
 
 bool Animator::isPlaying() const {
   if (current_ < 0) return false;
-  const AnimationClip& c = states_[current_].clip;
+  const AnimationClip& c = states()[current_].clip;
   return c.loop || time_ < c.length();
 }
 
@@ -169,7 +184,7 @@ void Animator::OnDisable() {
 // ---------------------------------------------------------------- stepping
 
 void Animator::ApplyPose() {
-  const State& s = states_[current_];
+  const State& s = states()[current_];
   const AnimationClip& c = s.clip;
   float t = time_;
   float len = c.length();
@@ -192,12 +207,14 @@ void Animator::ApplyPose() {
 }
 
 void Animator::FireEvents(float from, float to, bool fromInclusive) {
-  const AnimationClip& c = states_[current_].clip;
+  // Held: an event may replace this animator's states, and a set is never changed in place,
+  // so the events being walked stay as they were.
+  const std::shared_ptr<const Clips> hold = clips_;
+  const AnimationClip& c = hold->states[static_cast<size_t>(current_)].clip;
   if (c.events.empty()) return;
   uint32_t serial = playSerial_;
   float len = c.length();
-  // Copy: an event may replace this animator's states.
-  std::vector<AnimationEventDef> events = c.events;
+  const std::vector<AnimationEventDef>& events = c.events;
   if (!c.loop || len <= 0) {
     for (auto& e : events) {
       bool due = (fromInclusive ? e.time >= from : e.time > from) && e.time <= to;
@@ -222,12 +239,12 @@ void Animator::FireEvents(float from, float to, bool fromInclusive) {
 }
 
 void Animator::Step(float dt) {
-  for (auto& tr : transitions_) {
+  for (auto& tr : clips().transitions) {
     int v = GetInteger(tr.parameter);
     if (v == tr.value && currentState() != tr.state) Play(tr.state);
   }
   if (current_ < 0) return;
-  const AnimationClip& c = states_[current_].clip;
+  const AnimationClip& c = states()[current_].clip;
   float from = time_;
   float to = time_ + std::max(0.0f, dt);
   if (!c.loop) to = std::min(to, std::max(from, c.length()));

@@ -14,6 +14,7 @@
 // after the scheduled calls. Enabling the animator plays its default state from the start.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,10 +123,20 @@ class Animator : public Component {
   void ApplyPose();
   void FireEvents(float from, float to, bool fromInclusive);
 
+  // The states and transitions never change once built: copies share them, and a state or
+  // transition added to a copy gives that copy a set of its own.
+  struct Clips {
+    std::vector<State> states;
+    std::vector<Transition> transitions;
+  };
+  static const Clips& NoClips();
+  const Clips& clips() const { return clips_ ? *clips_ : NoClips(); }
+  const std::vector<State>& states() const { return clips().states; }
+  Clips& OwnClips();
+
   std::vector<FloatParam> floats_;
   std::vector<IntParam> ints_;
-  std::vector<State> states_;
-  std::vector<Transition> transitions_;
+  std::shared_ptr<const Clips> clips_;
 
   // Running state, never copied.
   int current_ = -1;
@@ -138,7 +149,7 @@ class Animator : public Component {
   Vector3 writtenPosition_{}, writtenScale_{1, 1, 1};
   // The service steps only animators with states or transitions (a horse's has neither: it
   // only holds the parameters its controller sets), so it never walks the idle ones.
-  bool Steps() const { return !states_.empty() || !transitions_.empty(); }
+  bool Steps() const { return clips_ && (!clips_->states.empty() || !clips_->transitions.empty()); }
   void JoinService();
   size_t serviceSlot_ = 0;
   bool inService_ = false;

@@ -270,9 +270,16 @@ void Component::SetLive(bool live) {
 }
 
 const std::function<void(Component&)>* Component::FindBinding(CallName name) const {
-  for (auto& b : bindings_)
+  if (!bindings_) return nullptr;
+  for (auto& b : *bindings_)
     if (b.name == name) return &b.call;
   return nullptr;
+}
+
+void Component::AddBinding(Binding b) {
+  auto list = bindings_ ? std::make_shared<std::vector<Binding>>(*bindings_) : std::make_shared<std::vector<Binding>>();
+  list->push_back(std::move(b));
+  bindings_ = std::move(list);
 }
 
 void Component::Invoke(CallName name, float delaySeconds) {

@@ -296,7 +296,8 @@ class Component {
   // Binds a scheduled-call name to a method, usually in the constructor.
   template <class T>
   void BindCall(std::string_view name, void (T::*method)()) {
-    bindings_.push_back({CallName(name), [method](Component& c) { (static_cast<T&>(c).*method)(); }});
+    Binding b{CallName(name), [method](Component& c) { (static_cast<T&>(c).*method)(); }};
+    AddBinding(std::move(b));
   }
 
  private:
@@ -308,9 +309,12 @@ class Component {
     std::function<void(Component&)> call;
   };
   const std::function<void(Component&)>* FindBinding(CallName name) const;
+  void AddBinding(Binding b);
   void SetLive(bool live);
 
-  std::vector<Binding> bindings_;
+  // Bound in the constructor and the same on every copy: copies share the list, and a
+  // binding added later gives this component a list of its own.
+  std::shared_ptr<const std::vector<Binding>> bindings_;
   std::unique_ptr<Component> (*clone_)(const Component&) = nullptr;
   GameObject* gameObject_ = nullptr;
   std::vector<uint32_t> pendingCalls_;  // scheduler entries owned by this component

@@ -93,6 +93,8 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
   map.Add(&original, copy);
   map.Add(&original.transform, &copy->transform);
   made.push_back(copy);
+  // Exactly the template's count: a horse keeps no spare room, and grows by no steps.
+  copy->components_.reserve(original.components_.size());
   for (auto& c : original.components_) {
     std::unique_ptr<Component> cc = c->clone_(*c);
     cc->clone_ = c->clone_;

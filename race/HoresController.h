@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "platform/SharedList.h"
 #include "race/HorseTuning.h"
 
 namespace paddock {
@@ -20,7 +21,9 @@ class HoresController : public Component, public HorseTuning {
   // In declaration order, as the templates and the snapshot know them; the template's tuning
   // (IsFastHores, TargetRadios, RandomTargetRadios, poscounter) is the HorseTuning base.
   MapManagment* mapManagment = nullptr;
-  std::vector<GameObject*> Targtes;
+  // The track's course, shared by every horse on it: reads like the vector it was, and
+  // assigning a vector gives this horse a course of its own.
+  SharedList<GameObject*> Targtes;
   GameObject* SpawnPos = nullptr;
   Vector3 Currat_target_pos{};
   bool TempHores = false;

@@ -47,12 +47,17 @@ HoresController* MapManagment::Spawn(const GameObject& templ, bool temp) {
   auto* horse = clone->GetComponent<HoresController>();
   assert(horse && "a horse template needs a HoresController");
   horse->TempHores = temp;
-  horse->Targtes = Targets;
+  horse->Targtes = Course();
   horse->SpawnPos = SpawnPos;
   horse->mapManagment = this;
   clone->SetActive(true);
   mapData.AllHoresList.push_back(horse);
   return horse;
+}
+
+const SharedList<GameObject*>& MapManagment::Course() {
+  if (course_.items() != Targets) course_ = Targets;
+  return course_;
 }
 
 void MapManagment::GanaretHores() {
@@ -98,7 +103,7 @@ HoresController* MapManagment::GanaretHores(Vector3 pos, Vector3 Targetpos, Vect
   GameObject* clone = world().Instantiate(*templ, pos, Quaternion::Euler(rot));
   clone->SetParent(gameObject(), true);
   auto* horse = clone->GetComponent<HoresController>();
-  horse->Targtes = Targets;
+  horse->Targtes = Course();
   horse->SpawnPos = SpawnPos;
   horse->Currat_target_pos = Targetpos;
   if (Targets.empty() || currntTargetIndex < 0 || currntTargetIndex >= static_cast<int32_t>(Targets.size())) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "platform/SharedList.h"
 #include "tracks/MapData.h"
 
 namespace paddock {
@@ -50,6 +51,9 @@ class MapManagment : public Component {
  private:
   HoresController* Spawn(const GameObject& templ, bool temp);
   void Save();
+  // The course as one list every horse of the track reads; made again when Targets changed.
+  const SharedList<GameObject*>& Course();
+  SharedList<GameObject*> course_;
 };
 
 }  // namespace paddock

@@ -274,4 +274,53 @@ TEST(AnimatorPose, ACloneHasTheStatesButNotTheRunningState) {
   EXPECT_EQ(b->stateTime(), 0);
 }
 
+// Copies share one set of states; a state added or replaced on either side afterwards is
+// that side's alone, and the other keeps playing what it had.
+TEST(AnimatorStates, ACopysStatesAreItsOwnOnceEitherSideChangesThem) {
+  World world;
+  std::vector<std::string> log;
+  GameObject* go = world.CreateObject("template");
+  go->AddComponent<EventSink>(&log);
+  auto* a = go->AddComponent<Animator>();
+  a->AddState("Rise", EventClip(0.05f, 0.1f, false));
+  go->SetActive(false);
+  auto* b = world.Instantiate(*go)->GetComponent<Animator>();
+  b->AddState("Fall", EventClip(0.05f, 0.1f, false));
+  a->AddState("Rise", EventClip(0.05f, 0.1f, false, "Scheduled"));  // replaced on the template only
+  a->AddTransition("NoOfAnim", 1, "Rise");
+  EXPECT_TRUE(b->HasState("Fall"));
+  EXPECT_FALSE(a->HasState("Fall"));
+  b->gameObject()->SetActive(true);
+  b->Play("Rise");
+  b->SetInteger("NoOfAnim", 1);
+  for (int i = 0; i < 12; ++i) world.Tick(kFrame);
+  ASSERT_EQ(log.size(), 1u) << "the copy plays its own Rise once, with no transition of the template's";
+  EXPECT_EQ(log[0].rfind("Ping@", 0), 0u);
+}
+
+// An event that replaces the playing state's clip: the step that fired it walks the events it
+// began with, and the next play uses the new clip.
+TEST(AnimatorEvents, AnEventThatReplacesTheStatesFinishesTheStepItWasIn) {
+  World world;
+  std::vector<std::string> log;
+  GameObject* go = world.CreateObject("popup");
+  auto* a = go->AddComponent<Animator>();
+  struct Swapper : EventSink {
+    Swapper(std::vector<std::string>* log, Animator** a) : EventSink(log), a_(a) { BindCall("Swap", &Swapper::Swap); }
+    void Swap() { (*a_)->AddState("Open", EventClip(0.01f, 0.1f, false, "Scheduled")); }
+    Animator** a_;
+  };
+  Animator* target = a;
+  go->AddComponent<Swapper>(&log, &target);
+  AnimationClip open = EventClip(0.01f, 0.1f, false, "Swap");
+  open.events.push_back({0.02f, "Ping"});
+  a->AddState("Open", open);
+  a->Play("Open");
+  a->Step(0.05f);
+  EXPECT_EQ(log, std::vector<std::string>{"Ping@0"});
+  a->Play("Open");
+  a->Step(0.05f);
+  EXPECT_EQ(log, (std::vector<std::string>{"Ping@0", "Scheduled@0"}));
+}
+
 }  // namespace

@@ -118,6 +118,31 @@ TEST_F(SchedulerTest, ZeroDelayFromACallWaitsForTheNextFrame) {
   EXPECT_EQ(l->runs, 10);
 }
 
+// Copies share their bindings; a name bound later on one side is that side's alone, and each
+// side's calls run on itself.
+TEST_F(SchedulerTest, ACopyRunsItsCallsOnItselfAndKeepsLaterBindingsToItself) {
+  struct Late : Caller {
+    int lates = 0;
+    void BindLate() { BindCall("Late", &Late::OnLate); }
+    void OnLate() { ++lates; }
+  };
+  GameObject* go = world.CreateObject("template");
+  auto* a = go->AddComponent<Late>();
+  auto* b = world.Instantiate(*go)->GetComponent<Late>();
+  b->BindLate();
+  EXPECT_TRUE(b->HasBinding("Late"));
+  EXPECT_FALSE(a->HasBinding("Late"));
+  EXPECT_TRUE(b->HasBinding("Ping"));
+  b->Invoke("Ping", 0);
+  b->Invoke("Late", 0);
+  EXPECT_FALSE(go->SendMessage("Late"));
+  Run(2 * kFrame);
+  EXPECT_EQ(b->pings.size(), 1u);
+  EXPECT_TRUE(a->pings.empty());
+  EXPECT_EQ(b->lates, 1);
+  EXPECT_EQ(a->lates, 0);
+}
+
 TEST_F(SchedulerTest, DestroyedComponentDropsItsCalls) {
   caller->Invoke("Ping", 1);
   world.Destroy(caller->gameObject());

@@ -104,6 +104,36 @@ TEST_F(HorseTest, TapRunsFastForSevenSecondsFromTheLastTap) {
   EXPECT_EQ(h.Speed, 1);
 }
 
+// Every horse of a track reads one course; a course changed later reaches the horses put on
+// the track afterwards, and a horse given a course of its own follows that one.
+TEST_F(HorseTest, HorsesOfATrackShareOneCourse) {
+  StartGame();
+  Plus_2_Hores_Managment::TimerCounter = 1000;
+  track().GanaretTempHores();
+  HoresController& first = First();
+  HoresController& second = *track().mapData.AllHoresList.back();
+  ASSERT_NE(&first, &second);
+  EXPECT_TRUE(first.Targtes.SharesWith(second.Targtes));
+  EXPECT_EQ(first.Targtes.items(), track().Targets);
+
+  const std::vector<GameObject*> before = track().Targets;
+  track().Targets.pop_back();
+  track().GanaretTempHores();
+  HoresController& third = *track().mapData.AllHoresList.back();
+  EXPECT_EQ(third.Targtes.items(), track().Targets);
+  EXPECT_EQ(first.Targtes.items(), before) << "a horse on the way keeps the course it had";
+
+  first.Targtes = std::vector<GameObject*>{before[2]};
+  EXPECT_EQ(second.Targtes.items(), before);
+  first.poscounter = 0;
+  first.RandomTargetRadios = 0;
+  first.Currat_target_pos = first.transform().position();
+  first.agent->isStopped = true;
+  first.Update();
+  EXPECT_EQ(first.poscounter, 0) << "its own one-waypoint course wraps at once";
+  EXPECT_EQ(first.Currat_target_pos, before[2]->transform.position());
+}
+
 TEST_F(HorseTest, TemporaryHorseLapsWhileTheTimerRunsThenLeaves) {
   StartGame();
   Plus_2_Hores_Managment::TimerCounter = 1000;
