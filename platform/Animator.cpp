@@ -152,24 +152,26 @@ void Animator::Play(std::string_view stateName) {
                     (gameObject() ? gameObject()->name : std::string("?")) + "; add it with AddState");
     return;
   }
-  if (!restTaken_ && gameObject()) {
-    restTaken_ = true;
-    restPosition_ = writtenPosition_ = transform().localPosition();
-    restScale_ = writtenScale_ = transform().localScale();
+  if (!play_) play_ = std::make_unique<Playing>();
+  Playing& p = *play_;
+  if (!p.restTaken && gameObject()) {
+    p.restTaken = true;
+    p.restPosition = p.writtenPosition = transform().localPosition();
+    p.restScale = p.writtenScale = transform().localScale();
   }
-  current_ = static_cast<int>(it - states.begin());
-  time_ = 0;
-  freshStart_ = true;
-  ++playSerial_;
-  alpha_ = it->clip.Sample(0).alpha;
+  p.current = static_cast<int>(it - states.begin());
+  p.time = 0;
+  p.freshStart = true;
+  ++p.serial;
+  p.alpha = it->clip.Sample(0).alpha;
 }
 
-std::string Animator::currentState() const { return current_ >= 0 ? states()[current_].name : std::string(); }
+std::string Animator::currentState() const { return current() >= 0 ? states()[current()].name : std::string(); }
 
 bool Animator::isPlaying() const {
-  if (current_ < 0) return false;
-  const AnimationClip& c = states()[current_].clip;
-  return c.loop || time_ < c.length();
+  if (current() < 0) return false;
+  const AnimationClip& c = states()[current()].clip;
+  return c.loop || play_->time < c.length();
 }
 
 void Animator::OnEnable() {
@@ -184,25 +186,26 @@ void Animator::OnDisable() {
 // ---------------------------------------------------------------- stepping
 
 void Animator::ApplyPose() {
-  const State& s = states()[current_];
+  Playing& p = *play_;
+  const State& s = states()[p.current];
   const AnimationClip& c = s.clip;
-  float t = time_;
+  float t = p.time;
   float len = c.length();
-  if (c.loop && len > 0) t = std::fmod(time_, len);
+  if (c.loop && len > 0) t = std::fmod(p.time, len);
   Keyframe k = c.Sample(t);
-  alpha_ = k.alpha;
+  p.alpha = k.alpha;
   Transform& tr = transform();
   if (s.movesOffset) {
     Vector3 now = tr.localPosition();
-    if (!(now == writtenPosition_)) restPosition_ += now - writtenPosition_;
-    writtenPosition_ = restPosition_ + Vector3{k.offset.x, k.offset.y, 0};
-    tr.SetLocalPosition(writtenPosition_);
+    if (!(now == p.writtenPosition)) p.restPosition += now - p.writtenPosition;
+    p.writtenPosition = p.restPosition + Vector3{k.offset.x, k.offset.y, 0};
+    tr.SetLocalPosition(p.writtenPosition);
   }
   if (s.movesScale) {
     Vector3 now = tr.localScale();
-    if (!(now == writtenScale_)) restScale_ = now;
-    writtenScale_ = Vector3::Scale(restScale_, k.scale);
-    tr.SetLocalScale(writtenScale_);
+    if (!(now == p.writtenScale)) p.restScale = now;
+    p.writtenScale = Vector3::Scale(p.restScale, k.scale);
+    tr.SetLocalScale(p.writtenScale);
   }
 }
 
@@ -210,9 +213,10 @@ void Animator::FireEvents(float from, float to, bool fromInclusive) {
   // Held: an event may replace this animator's states, and a set is never changed in place,
   // so the events being walked stay as they were.
   const std::shared_ptr<const Clips> hold = clips_;
-  const AnimationClip& c = hold->states[static_cast<size_t>(current_)].clip;
+  const Playing& p = *play_;
+  const AnimationClip& c = hold->states[static_cast<size_t>(p.current)].clip;
   if (c.events.empty()) return;
-  uint32_t serial = playSerial_;
+  uint32_t serial = p.serial;
   float len = c.length();
   const std::vector<AnimationEventDef>& events = c.events;
   if (!c.loop || len <= 0) {
@@ -220,7 +224,7 @@ void Animator::FireEvents(float from, float to, bool fromInclusive) {
       bool due = (fromInclusive ? e.time >= from : e.time > from) && e.time <= to;
       if (!due) continue;
       gameObject()->SendMessage(e.method);
-      if (serial != playSerial_ || !isActiveAndEnabled()) return;
+      if (serial != p.serial || !isActiveAndEnabled()) return;
     }
     return;
   }
@@ -233,7 +237,7 @@ void Animator::FireEvents(float from, float to, bool fromInclusive) {
       bool due = (fromInclusive ? at >= from : at > from) && at <= to;
       if (!due) continue;
       gameObject()->SendMessage(e.method);
-      if (serial != playSerial_ || !isActiveAndEnabled()) return;
+      if (serial != p.serial || !isActiveAndEnabled()) return;
     }
   }
 }
@@ -243,14 +247,15 @@ void Animator::Step(float dt) {
     int v = GetInteger(tr.parameter);
     if (v == tr.value && currentState() != tr.state) Play(tr.state);
   }
-  if (current_ < 0) return;
-  const AnimationClip& c = states()[current_].clip;
-  float from = time_;
-  float to = time_ + std::max(0.0f, dt);
+  if (current() < 0) return;
+  Playing& p = *play_;
+  const AnimationClip& c = states()[p.current].clip;
+  float from = p.time;
+  float to = p.time + std::max(0.0f, dt);
   if (!c.loop) to = std::min(to, std::max(from, c.length()));
-  bool inclusive = freshStart_;
-  freshStart_ = false;
-  time_ = to;
+  bool inclusive = p.freshStart;
+  p.freshStart = false;
+  p.time = to;
   ApplyPose();
   if (inclusive || to > from) FireEvents(from, to, inclusive);
 }

@@ -85,11 +85,11 @@ class Animator : public Component {
   void Play(std::string_view stateName);
   std::string currentState() const;
   // Seconds since the current state started.
-  float stateTime() const { return time_; }
+  float stateTime() const { return play_ ? play_->time : 0; }
   // True while a state plays: a looping one, or one that has not reached its end.
   bool isPlaying() const;
   // The current clip's alpha; 1 when no state plays.
-  float alpha() const { return alpha_; }
+  float alpha() const { return play_ ? play_->alpha : 1; }
 
   // Advances the current state by `dt`: transitions, pose, events. The service calls it.
   void Step(float dt);
@@ -138,15 +138,20 @@ class Animator : public Component {
   std::vector<IntParam> ints_;
   std::shared_ptr<const Clips> clips_;
 
-  // Running state, never copied.
-  int current_ = -1;
-  float time_ = 0;
-  bool freshStart_ = false;  // the next step may fire events at time 0
-  uint32_t playSerial_ = 0;  // changes with every Play, so an event that plays stops the rest
-  float alpha_ = 1;
-  bool restTaken_ = false;
-  Vector3 restPosition_{}, restScale_{1, 1, 1};
-  Vector3 writtenPosition_{}, writtenScale_{1, 1, 1};
+  // Running state, never copied; made at the first Play, so an animator that only holds
+  // parameters (every horse's) carries none of it.
+  struct Playing {
+    int current = -1;
+    float time = 0;
+    bool freshStart = false;  // the next step may fire events at time 0
+    uint32_t serial = 0;      // changes with every Play, so an event that plays stops the rest
+    float alpha = 1;
+    bool restTaken = false;
+    Vector3 restPosition{}, restScale{1, 1, 1};
+    Vector3 writtenPosition{}, writtenScale{1, 1, 1};
+  };
+  int current() const { return play_ ? play_->current : -1; }
+  std::unique_ptr<Playing> play_;
   // The service steps only animators with states or transitions (a horse's has neither: it
   // only holds the parameters its controller sets), so it never walks the idle ones.
   bool Steps() const { return clips_ && (!clips_->states.empty() || !clips_->transitions.empty()); }
