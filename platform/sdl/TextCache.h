@@ -47,9 +47,16 @@ class TextCache {
   size_t cachedTextures() const { return entries_.size(); }
 
  private:
+  // The sizes a font opens at.
+  static constexpr int kMinPixelSize = 4;
+  static constexpr int kMaxPixelSize = 400;
+
+  // Measure, Fit and EndFrame are shared by both backends (TextFit.cpp); these three are each
+  // backend's own.
   TTF_Font* FontFor(int pixelSize, bool bold);
-  TextLayout Measure(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight);
   int LineWidth(TTF_Font* font, const std::string& line);
+  int LineSkip(TTF_Font* font);
+  TextLayout Measure(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight);
 
   struct Entry {
     SDL_Texture* texture = nullptr;

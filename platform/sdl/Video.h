@@ -100,6 +100,9 @@ class Video {
 
  private:
   Video() = default;
+  // Sets the output size and fits the picture into it, letterboxed (Letterbox.cpp, shared
+  // with the page); true when the picture's size changed.
+  bool Letterbox(int outputWidth, int outputHeight);
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* surface_ = nullptr;  // the off-screen target

@@ -1,7 +1,7 @@
 // Interface text in the browser build: the same TextCache as on the desktop (one picture per
-// distinct label, fitted the same way), with glyphs drawn by stb_truetype from the DejaVu
-// fonts the page ships, and each label a region of a text atlas page (GlRenderer), so labels
-// do not split the frame's draw calls.
+// distinct label, fitted the same way: TextFit.cpp), with glyphs drawn by stb_truetype from
+// the DejaVu fonts the page ships, and each label a region of a text atlas page (GlRenderer),
+// so labels do not split the frame's draw calls.
 #include "platform/sdl/TextCache.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -29,10 +29,6 @@ struct _TTF_Font {
 namespace platform::sdl {
 
 namespace {
-
-constexpr int kMinPixelSize = 4;
-constexpr int kMaxPixelSize = 400;
-constexpr uint64_t kForgetAfterFrames = 300;
 
 struct FontFile {
   std::string data;
@@ -62,14 +58,6 @@ std::string FindFont(const char* file) {
     if (std::ifstream(p).good()) return p;
   }
   return {};
-}
-
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::istringstream in(text);
-  std::string w;
-  while (in >> w) words.push_back(w);
-  return words;
 }
 
 // The code points of UTF-8 text; a broken sequence reads as U+FFFD.
@@ -154,58 +142,7 @@ int TextCache::LineWidth(TTF_Font* font, const std::string& line) {
   return static_cast<int>(std::ceil(x));
 }
 
-TextLayout TextCache::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
-  auto key = std::make_tuple(text, pixelSize, bold, boxWidth, boxHeight);
-  auto it = layouts_.find(key);
-  if (it != layouts_.end()) {
-    it->second.lastUsed = frame_;
-    return it->second.layout;
-  }
-  TextLayout l = Measure(text, pixelSize, bold, boxWidth, boxHeight);
-  layouts_[key] = {l, frame_};
-  return l;
-}
-
-TextLayout TextCache::Measure(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
-  TextLayout best;
-  pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
-  const int smallest = std::max(kMinPixelSize, pixelSize / 2);
-  for (int size = pixelSize;; size = std::max(smallest, size * 9 / 10)) {
-    TTF_Font* font = FontFor(size, bold);
-    if (!font) return best;
-    TextLayout l;
-    l.pixelSize = size;
-    const int skip = font->lineSkip;
-    // Break at spaces to the box width; a word wider than the box stands on its own line.
-    std::vector<std::string> lines;
-    std::istringstream paragraphs(text);
-    std::string paragraph;
-    while (std::getline(paragraphs, paragraph, '\n')) {
-      std::string current;
-      for (const std::string& w : Words(paragraph)) {
-        std::string candidate = current.empty() ? w : current + " " + w;
-        if (!current.empty() && LineWidth(font, candidate) > boxWidth) {
-          lines.push_back(current);
-          current = w;
-        } else {
-          current = candidate;
-        }
-      }
-      lines.push_back(current);
-    }
-    if (lines.empty()) lines.push_back({});
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (i) l.lines += '\n';
-      l.lines += lines[i];
-      l.width = std::max(l.width, LineWidth(font, lines[i]));
-    }
-    l.lineCount = static_cast<int>(lines.size());
-    l.height = skip * l.lineCount;
-    best = l;
-    const bool fits = l.width <= boxWidth && (l.height <= boxHeight || l.lineCount == 1);
-    if (fits || size == smallest) return best;
-  }
-}
+int TextCache::LineSkip(TTF_Font* font) { return font->lineSkip; }
 
 SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
   if (layout.lines.empty() || layout.pixelSize <= 0) return nullptr;
@@ -264,20 +201,6 @@ SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
   if (!t) return nullptr;
   entries_[key] = {t, frame_};
   return t;
-}
-
-void TextCache::EndFrame() {
-  ++frame_;
-  if (frame_ % 60 != 0) return;
-  for (auto it = entries_.begin(); it != entries_.end();) {
-    if (frame_ - it->second.lastUsed > kForgetAfterFrames) {
-      SDL_DestroyTexture(it->second.texture);
-      it = entries_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  std::erase_if(layouts_, [this](const auto& kv) { return frame_ - kv.second.lastUsed > kForgetAfterFrames; });
 }
 
 }  // namespace platform::sdl

@@ -66,38 +66,9 @@ bool Video::RefreshSize() {
   pointScaleX_ = cssW > 0 ? static_cast<float>(w / cssW) : 1;
   pointScaleY_ = cssH > 0 ? static_cast<float>(h / cssH) : 1;
   if (w != outputWidth_ || h != outputHeight_) emscripten_set_canvas_element_size(web::kCanvas, w, h);
-  outputWidth_ = w;
-  outputHeight_ = h;
-  // As on the desktop: the largest portrait picture that fits, centred; a rounding pixel goes
-  // to the bars.
-  int pw9 = w, ph16 = h;
-  if (static_cast<int64_t>(w) * kAspectHeight > static_cast<int64_t>(h) * kAspectWidth)
-    pw9 = static_cast<int>((static_cast<int64_t>(h) * kAspectWidth + kAspectHeight / 2) / kAspectHeight);
-  else
-    ph16 = static_cast<int>((static_cast<int64_t>(w) * kAspectHeight + kAspectWidth / 2) / kAspectWidth);
-  pw9 = std::max(1, std::min(pw9, w));
-  ph16 = std::max(1, std::min(ph16, h));
-  offsetX_ = (w - pw9) / 2;
-  offsetY_ = (h - ph16) / 2;
-  const bool changed = pw9 != width_ || ph16 != height_;
-  width_ = pw9;
-  height_ = ph16;
+  const bool changed = Letterbox(w, h);
   if (renderer_) web::PlaceGlPicture(renderer_, outputWidth_, outputHeight_, offsetX_, offsetY_, width_, height_);
   return changed;
-}
-
-void Video::WindowPointOf(float pictureX, float pictureY, int& x, int& y) const {
-  x = static_cast<int>((pictureX + static_cast<float>(offsetX_)) / pointScaleX_);
-  y = static_cast<int>((static_cast<float>(offsetY_ + height_) - pictureY) / pointScaleY_);
-}
-
-bool Video::PicturePointOf(int x, int y, float& pictureX, float& pictureY) const {
-  // The middle of the CSS pixel under the pointer, counted from the picture's bottom.
-  const float px = (static_cast<float>(x) + 0.5f) * pointScaleX_ - static_cast<float>(offsetX_);
-  const float py = (static_cast<float>(y) + 0.5f) * pointScaleY_ - static_cast<float>(offsetY_);
-  pictureX = px;
-  pictureY = static_cast<float>(height_) - py;
-  return px >= 0 && px < static_cast<float>(width_) && py >= 0 && py < static_cast<float>(height_);
 }
 
 void Video::BeginFrame() { web::ClearGlOutput(renderer_); }

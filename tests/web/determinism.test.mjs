@@ -1,22 +1,13 @@
 // The same game in the browser and on the desktop: one seed, one clock, the same automatic
 // player for the same simulated time at the same fixed frame time, and the same report.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import path from 'node:path';
 import * as h from './harness.mjs';
 
-const desktop = process.env.PADDOCK_BIN || path.join(h.root, 'build', 'paddock');
-let served, browser;
-before(async () => {
-  served = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const desktop = h.desktopProgram;
+const web = h.servedBrowser();
 
 const runs = [
   { seconds: 900, seed: 1, autoplay: 'greedy' },
@@ -31,9 +22,9 @@ for (const run of runs) {
       const text = execFileSync(desktop, ['--headless', '--seconds', String(run.seconds), '--seed', String(run.seed),
         '--autoplay', run.autoplay, '--now', now, '--report', 'json'], { encoding: 'utf8' }).trim();
       const onDesktop = JSON.parse(text);
-      const context = await browser.newContext(h.desktop);
+      const context = await web.browser.newContext(h.desktop);
       const page = await context.newPage();
-      await page.goto(h.pageUrl(served.base, { headless: String(run.seconds), seed: String(run.seed), autoplay: run.autoplay, now }));
+      await page.goto(h.pageUrl(web.served.base, { headless: String(run.seconds), seed: String(run.seed), autoplay: run.autoplay, now }));
       await h.waitFor(page, () => window.paddockReport !== undefined, 120000);
       const inBrowser = await page.evaluate(() => window.paddockReportText);
       await context.close();

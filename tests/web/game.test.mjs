@@ -1,25 +1,17 @@
 // The browser build played as a player plays it: each test is a real page load of build-web/
 // in Debian's chromium (headless, WebGL on the software rasteriser).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as h from './harness.mjs';
 
-let served, browser;
-before(async () => {
-  served = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const web = h.servedBrowser();
 
 const start = new Date(Date.UTC(2023, 11, 18, 8, 27, 0));
 // Every test's context starts with empty storage: a new player.
-const url = (params) => h.pageUrl(served.base, params);
+const url = (params) => h.pageUrl(web.served.base, params);
 
 test('the loading bar, then the main screen with the coin label where the game puts it', async () => {
-  const context = await browser.newContext(h.phone);
+  const context = await web.browser.newContext(h.phone);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -60,7 +52,7 @@ test('the loading bar, then the main screen with the coin label where the game p
 });
 
 test('a tap on the track makes the horses run fast, and the level-up button levels the track up', async () => {
-  const context = await browser.newContext(h.phone);
+  const context = await web.browser.newContext(h.phone);
   const page = await h.open(context, url({ now: h.nowText(start) }));
   await h.acceptPrivacy(page, true);
   // The game starts with a short gallop; the tap comes once the horses have slowed.
@@ -94,7 +86,7 @@ function kept(report) {
 }
 
 test('a reload keeps the coins, the levels and every horse', async () => {
-  const context = await browser.newContext(h.desktop);
+  const context = await web.browser.newContext(h.desktop);
   let page = await h.open(context, url({ autoplay: 'greedy' }));
   // The greedy player levels the track up with its first coins.
   await h.waitFor(page, () => window.paddock.state().report.tracks.find((t) => t.current).CurrantLevel >= 2, 60000);
@@ -112,7 +104,7 @@ test('a reload keeps the coins, the levels and every horse', async () => {
 });
 
 test('a tab killed in the middle of play keeps every frame it had finished', async () => {
-  const context = await browser.newContext(h.desktop);
+  const context = await web.browser.newContext(h.desktop);
   let page = await h.open(context, url({ autoplay: 'greedy' }));
   await h.waitFor(page, () => window.paddock.state().report.tracks.find((t) => t.current).CurrantLevel >= 2, 60000);
   // What a frame that has ended holds: read between two frames, then the tab's process dies
@@ -131,7 +123,7 @@ test('a tab killed in the middle of play keeps every frame it had finished', asy
 });
 
 test('a tab closed and opened an hour later shows the welcome back with the hour\'s coins', async () => {
-  const context = await browser.newContext(h.phone);
+  const context = await web.browser.newContext(h.phone);
   let page = await h.open(context, url({ now: h.nowText(start) }));
   await h.acceptPrivacy(page, true);
   await page.waitForTimeout(1500);
@@ -153,7 +145,7 @@ test('a tab closed and opened an hour later shows the welcome back with the hour
 
 for (const [name, device] of [['phone (390 x 844, touch, pixel ratio 3)', h.phone], ['desktop (1280 x 800)', h.desktop]]) {
   test(`a ${name} shows the whole screen`, async () => {
-    const context = await browser.newContext(device);
+    const context = await web.browser.newContext(device);
     const page = await h.open(context, url({}));
     const s = await h.state(page);
     const { width, height } = device.viewport;

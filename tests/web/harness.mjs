@@ -7,10 +7,13 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { before, after } from 'node:test';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../..');
 export const site = process.env.PADDOCK_WEB_DIR || path.join(root, 'build-web');
+// The desktop program whose results the page's are compared with.
+export const desktopProgram = process.env.PADDOCK_BIN || path.join(root, 'build', 'paddock');
 
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
@@ -49,6 +52,21 @@ export async function launch() {
     // WebGL on the software rasteriser, which a machine without a GPU has.
     args: ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--no-sandbox', '--mute-audio'],
   });
+}
+
+// For one test file: build-web/ served and chromium launched before its tests, both closed
+// after them (web.served and web.browser).
+export function servedBrowser() {
+  const web = {};
+  before(async () => {
+    web.served = await serve();
+    web.browser = await launch();
+  });
+  after(async () => {
+    await web.browser?.close();
+    web.served?.server.close();
+  });
+  return web;
 }
 
 export const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };

@@ -1,6 +1,6 @@
 // The save in the page's storage: damaged values are taken as the desktop takes them, and the
 // page starts without a network once it has been loaded.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
@@ -8,16 +8,8 @@ import os from 'node:os';
 import path from 'node:path';
 import * as h from './harness.mjs';
 
-const desktop = process.env.PADDOCK_BIN || path.join(h.root, 'build', 'paddock');
-let served, browser;
-before(async () => {
-  served = await h.serve();
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  served?.server.close();
-});
+const desktop = h.desktopProgram;
+const web = h.servedBrowser();
 
 // Values a hand edit or a damaged disk could leave, each of a kind the store can hold.
 const damaged = [
@@ -48,7 +40,7 @@ test('a damaged save plays in the browser exactly as on the desktop', {
     const onDesktop = execFileSync(desktop, ['--headless', '--seconds', '20', '--seed', '2', '--now', now,
       '--report', 'json', '--data-dir', dir], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
 
-    const context = await browser.newContext(h.desktop);
+    const context = await web.browser.newContext(h.desktop);
     const page = await context.newPage();
     const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -60,7 +52,7 @@ test('a damaged save plays in the browser exactly as on the desktop', {
       for (const [key, value] of items) localStorage.setItem('paddock/' + key, value);
       localStorage.setItem('paddock/Sound', 'q1');
     }, damaged.map((d) => [d[0], item(d)]));
-    await page.goto(h.pageUrl(served.base, { headless: '20', seed: '2', now, save: '1' }));
+    await page.goto(h.pageUrl(web.served.base, { headless: '20', seed: '2', now, save: '1' }));
     await h.waitFor(page, () => window.paddockReport !== undefined, 60000);
     const inBrowser = await page.evaluate(() => window.paddockReportText);
     await context.close();
@@ -74,8 +66,8 @@ test('a damaged save plays in the browser exactly as on the desktop', {
 });
 
 test('once loaded, the page starts without a network', async () => {
-  const context = await browser.newContext(h.phone);
-  const online = h.pageUrl(served.base, {}).replace('nosw=1&', '').replace('?nosw=1', '');
+  const context = await web.browser.newContext(h.phone);
+  const online = h.pageUrl(web.served.base, {}).replace('nosw=1&', '').replace('?nosw=1', '');
   let page = await h.open(context, online);
   // The service worker keeps the page's files once it is in charge of the page.
   await page.evaluate(async () => {
