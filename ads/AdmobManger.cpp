@@ -58,7 +58,7 @@ void GrantInvestment() {
   UiManager* ui = Ui();
   if (!gm || !ui) return;
   GameManager::TotalCoins() += gm->Investment;
-  if (gm->Coins_PS) gm->Coins_PS->Play();
+  gm->Coins_PS->Play();
   Hide(ui->Investment_pnl);
 }
 
@@ -82,10 +82,6 @@ void GrantWelcomeBack() {
 void GrantLevelUp() {
   UiManager* ui = Ui();
   if (!ui) return;
-  if (!ui->levelUp_Pnl) {
-    Debug::LogError("AdmobManger: the level-up reward needs the UiManager's levelUp_Pnl");
-    return;
-  }
   GameManager::TotalCoins() += ui->levelUp_Pnl->Bonus;
   GameManager::GiftBoxCounter() += 1;
   // Hiding the panel pays the bonus and a gift box once more.

@@ -17,7 +17,7 @@ void Bonus_Coin::Bonus_Coin_press() {
   if (gameObject()->destroyed()) return;
   UiManager* ui = UiManager::inst;
   if (GetBonusAfterVideo) {
-    if (ui && ui->Investment_pnl) ui->Investment_pnl->SetActive(true);
+    if (ui) ui->Investment_pnl->SetActive(true);
   } else if (GameManager::inst) {
     const int32_t amount = GameManager::inst->Bonus();
     if (ui) ui->GetReward(std::to_string(amount), "");

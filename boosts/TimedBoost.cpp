@@ -7,6 +7,7 @@
 #include "boosts/Plus_2_Hores_Managment.h"
 #include "boosts/TwoX_Experience.h"
 #include "core/GameManager.h"
+#include "core/SceneReferences.h"
 #include "platform/Effects.h"
 #include "platform/UI.h"
 #include "tracks/MapManagment.h"
@@ -50,7 +51,12 @@ void TimedBoost::ShowTimer(float seconds) {
   shownText_ = Timer_txt->text;
 }
 
-void TimedBoost::Awake() { button_ = GetComponent<Button>(); }
+void TimedBoost::Awake() {
+  RequireSceneReferences(
+      *this, "TimedBoost",
+      {PADDOCK_REF(Timer), PADDOCK_REF(Timer_txt), PADDOCK_REF(Slider), PADDOCK_REF(particleSystem)});
+  button_ = GetComponent<Button>();
+}
 
 bool TimedBoost::PanelShown() const {
   const GameObject* panel = ConfirmationPanel();
@@ -59,9 +65,9 @@ bool TimedBoost::PanelShown() const {
 
 void TimedBoost::OnEnable() {
   Counter() = kOfferSeconds;
-  if (Slider) Slider->SetValue(kOfferSeconds);
+  Slider->SetValue(kOfferSeconds);
   Active() = false;
-  if (particleSystem) Show(particleSystem->gameObject(), false);
+  Show(particleSystem->gameObject(), false);
   // The widgets follow at once, so a button shown again after a boost is not drawn with the
   // old timer for a frame.
   ShowState();
@@ -72,16 +78,16 @@ void TimedBoost::Update() {
     const bool wasRunning = Active();
     Counter() -= Time::deltaTime();
     if (wasRunning) {
-      if (particleSystem) Show(particleSystem->gameObject(), false);
+      Show(particleSystem->gameObject(), false);
       if (Counter() < 0) {
         if (EndClearsFlag()) Active() = false;
         gameObject()->SetActive(false);
       }
-      if (Timer_txt) ShowTimer(Counter());
+      ShowTimer(Counter());
     } else {
-      if (Slider) Slider->SetValue(Counter());
+      Slider->SetValue(Counter());
       gameObject()->SetActive(Counter() > 0);
-      if (Counter() < kAttentionSeconds && particleSystem) Show(particleSystem->gameObject(), true);
+      if (Counter() < kAttentionSeconds) Show(particleSystem->gameObject(), true);
     }
   }
   ShowState();
@@ -90,7 +96,7 @@ void TimedBoost::Update() {
 void TimedBoost::ShowState() {
   const bool running = Active();
   Show(Timer, running);
-  if (Slider) Show(Slider->gameObject(), !running);
+  Show(Slider->gameObject(), !running);
   if (button_) button_->interactable = !running;
 }
 

@@ -7,9 +7,8 @@
 namespace paddock {
 
 void UiManager::GetReward(const std::string& Value, const std::string& Msg) {
-  if (RewardValue_txt) RewardValue_txt->text = Value + " Coins";
-  if (RewardMsg_txt) RewardMsg_txt->text = Msg;
-  if (!GetReward_pnl) return;
+  RewardValue_txt->text = Value + " Coins";
+  RewardMsg_txt->text = Msg;
   // The panel that pays (the gift-box panel) may be open: the message goes over it.
   GetReward_pnl->SetSiblingIndex(std::numeric_limits<int>::max());
   GetReward_pnl->SetActive(true);

@@ -5,6 +5,7 @@
 #include "boosts/Coins_Potli_Managment.h"
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
+#include "core/SceneReferences.h"
 #include "core/TargetTime.h"
 #include "platform/Effects.h"
 #include "platform/UI.h"
@@ -16,6 +17,11 @@ namespace {
 // Wide enough for any product of four 32-bit factors, summed over the tracks.
 __extension__ typedef __int128 Wide;
 }  // namespace
+
+void Wecomeback_pnl::Awake() {
+  RequireSceneReferences(*this, "Wecomeback_pnl",
+                         {PADDOCK_REF(Coins_txt), PADDOCK_REF(slider), PADDOCK_REF(Double_Coins_txt)});
+}
 
 int32_t Wecomeback_pnl::OfflineReward(const std::vector<MapManagment*>& tracks, int32_t hours) {
   Wide sum = 0;
@@ -37,8 +43,8 @@ void Wecomeback_pnl::Start() {
   Hours = std::clamp(TargetTime::GetDifferenceHours(keys::kOffLineGameEarnig), 0, kMaxHours);
   Debug::LogError("Hours =" + std::to_string(Hours));
   if (GameManager::inst) Coins = OfflineReward(GameManager::inst->AllMapList, Hours);
-  if (Coins_txt) Coins_txt->text = AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
-  if (slider) slider->SetValue(static_cast<float>(Hours));
+  Coins_txt->text = AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
+  slider->SetValue(static_cast<float>(Hours));
 }
 
 void Wecomeback_pnl::OnDisable() {
@@ -47,7 +53,7 @@ void Wecomeback_pnl::OnDisable() {
   if (world().quitting()) return;
   GameManager* gm = GameManager::inst;
   if (!gm) return;
-  if (gm->Coins_PS) gm->Coins_PS->Play();
+  gm->Coins_PS->Play();
   // An hour or more away also earns the coin bag waiting on the track in view.
   if (gm->CurrantMap) Coins_Potli_Managment::DropWaitingBag(*gm->CurrantMap);
 }

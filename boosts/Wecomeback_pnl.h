@@ -13,6 +13,7 @@ class MapManagment;
 
 class Wecomeback_pnl : public Component {
  public:
+  void Awake() override;
   static constexpr int32_t kMaxHours = 8;
   static constexpr int32_t kCoinsPerHorseHour = 3;
   static constexpr int32_t kDoubling = 2;

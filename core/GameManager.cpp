@@ -5,6 +5,7 @@
 #include "boosts/TwoX_Experience.h"
 #include "core/AbbrevationUtility.h"
 #include "core/SaveCheck.h"
+#include "core/SceneReferences.h"
 #include "core/TargetTime.h"
 #include "platform/Camera.h"
 #include "platform/Device.h"
@@ -40,6 +41,10 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::Start() {
+  // At start, not at wake-up: the scene builder adds this component to a live object and sets
+  // its references after.
+  RequireSceneReferences(*this, "GameManager",
+                         {PADDOCK_REF(Coins_PS), PADDOCK_REF(DoubleCoinsEarning_PS), PADDOCK_REF(EarningCoins_prefab)});
   assert(!AllMapList.empty() && "GameManager: the scene needs at least one track in AllMapList");
   CheckSave(*this);
   CurrantMap = AllMapList[0];
@@ -56,7 +61,7 @@ void GameManager::Start() {
   for (MapManagment* track : AllMapList)
     if (!track->mapData.ThisIslocked()) track->gameObject()->SetActive(true);
 
-  if (UiManager* ui = UiManager::inst; ui && ui->WelComeBack_pnl)
+  if (UiManager* ui = UiManager::inst)
     ui->WelComeBack_pnl->SetActive(TargetTime::GetDifferenceHours(keys::kOffLineGameEarnig) > 0);
 
   InvokeRepeating(kActiveOffer, kOfferPeriod, kOfferPeriod);
@@ -65,11 +70,10 @@ void GameManager::Start() {
 
 void GameManager::Update() {
   if (DoubleEarningTime > 0) {
-    if (DoubleCoinsEarning_PS) DoubleCoinsEarning_PS->gameObject()->SetActive(true);
+    DoubleCoinsEarning_PS->gameObject()->SetActive(true);
     DoubleEarningTime -= Time::deltaTime();
-    if (UiManager::inst && UiManager::inst->Two_x_Earning_slider)
-      UiManager::inst->Two_x_Earning_slider->SetValue(DoubleEarningTime);
-  } else if (DoubleCoinsEarning_PS) {
+    if (UiManager::inst) UiManager::inst->Two_x_Earning_slider->SetValue(DoubleEarningTime);
+  } else {
     DoubleCoinsEarning_PS->gameObject()->SetActive(false);
   }
 }
@@ -77,7 +81,7 @@ void GameManager::Update() {
 void GameManager::OnApplicationQuit() { TargetTime::SetTime(keys::kOffLineGameEarnig); }
 
 void GameManager::DoubleEarning_1Min() {
-  if (UiManager::inst && UiManager::inst->Reward_pnl) UiManager::inst->Reward_pnl->SetActive(false);
+  if (UiManager::inst) UiManager::inst->Reward_pnl->SetActive(false);
   DoubleEarningTime += 60;
 }
 
@@ -86,13 +90,13 @@ void GameManager::ActiveOffer() {
   if (!ui) return;
   switch (world().random().Range(0, 4)) {
     case 1:
-      if (ui->BootTime) ui->BootTime->SetActive(true);
+      ui->BootTime->SetActive(true);
       break;
     case 2:
-      if (ui->Plus2Hores) ui->Plus2Hores->SetActive(true);
+      ui->Plus2Hores->SetActive(true);
       break;
     case 3:
-      if (ui->TwoXExperience) ui->TwoXExperience->SetActive(true);
+      ui->TwoXExperience->SetActive(true);
       break;
     default:
       break;
@@ -105,18 +109,16 @@ void GameManager::MainLevelPrograssUp(float prograss) {
   UiManager* ui = UiManager::inst;
   if (!ui) return;
   if (p >= 100) {
-    if (ui->MainLevelUp_btn) ui->MainLevelUp_btn->gameObject()->SetActive(true);
-    if (ui->MainLevelUp_Slider) ui->MainLevelUp_Slider->gameObject()->SetActive(false);
+    ui->MainLevelUp_btn->gameObject()->SetActive(true);
+    ui->MainLevelUp_Slider->gameObject()->SetActive(false);
     if (GameTutorial() == 1) {
       GameTutorial() = 2;
-      if (ui->Hand) ui->Hand->SetActive(true);
+      ui->Hand->SetActive(true);
     }
   } else {
-    if (ui->MainLevelUp_btn) ui->MainLevelUp_btn->gameObject()->SetActive(false);
-    if (ui->MainLevelUp_Slider) {
-      ui->MainLevelUp_Slider->gameObject()->SetActive(true);
-      ui->MainLevelUp_Slider->SetValue(p);
-    }
+    ui->MainLevelUp_btn->gameObject()->SetActive(false);
+    ui->MainLevelUp_Slider->gameObject()->SetActive(true);
+    ui->MainLevelUp_Slider->SetValue(p);
   }
 }
 
@@ -125,7 +127,7 @@ void GameManager::EarningCoinsShow(Vector3 pos, int32_t Coins) {
   if (view != 0 && view != 1) return;
   GameObject* canvasObj = world().Find(kCanvas);
   assert(canvasObj && "EarningCoinsShow: the scene needs an active object named \"Canvas\"");
-  if (!canvasObj || !EarningCoins_prefab) return;
+  if (!canvasObj) return;
   const Canvas* canvas = canvasObj->GetComponent<Canvas>();
   GameObject* label = world().Instantiate(*EarningCoins_prefab, canvasObj);
   // Labels belong to the scene under the main screen, not over the panels.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/SceneReferences.h"
 #include "megahorses/GiftBox_pnl.h"
 #include "megahorses/MegaHorseBox.h"
 #include "platform/UI.h"
@@ -23,8 +24,7 @@ constexpr int32_t kIncreaseStep = 5;
 bool Shown(const GameObject* obj) { return obj && obj->activeSelf(); }
 
 void ShowHand(bool shown) {
-  if (UiManager* ui = UiManager::inst)
-    if (ui->Hand) ui->Hand->SetActive(shown);
+  if (UiManager* ui = UiManager::inst) ui->Hand->SetActive(shown);
 }
 
 // The tutorial moves on by one and points the hand at the next step.
@@ -49,14 +49,20 @@ int SiblingIndex(const GameObject& obj) {
 }
 }  // namespace
 
+void Collaction_pnl::Awake() {
+  RequireSceneReferences(*this, "Collaction_pnl",
+                         {PADDOCK_REF(GiftBox_pnl), PADDOCK_REF(AchivementParent), PADDOCK_REF(MegaHoresParent),
+                          PADDOCK_REF(Achivement_btn), PADDOCK_REF(Achivement_pnl), PADDOCK_REF(MegaHores_pnl)});
+}
+
 GameObject* Collaction_pnl::Badge() const {
-  if (!Achivement_btn || Achivement_btn->gameObject()->children().empty()) return nullptr;
+  if (Achivement_btn->gameObject()->children().empty()) return nullptr;
   return Achivement_btn->gameObject()->GetChild(0);
 }
 
 void Collaction_pnl::OnEnable() {
   GameManager& gm = *GameManager::inst;
-  if (GiftBox_pnl) GiftBox_pnl->SetActive(GameManager::GiftBoxCounter() > 0);
+  GiftBox_pnl->SetActive(GameManager::GiftBoxCounter() > 0);
   for (size_t i = 0; i < gm.AllMapList.size(); ++i)
     if (auto* box = ChildComponent<AchivemantBox>(AchivementParent, i)) box->mapManagment = gm.AllMapList[i];
   for (size_t i = 0; i < gm.AllMapList.size(); ++i)
@@ -81,9 +87,8 @@ void Collaction_pnl::Update() {
   MapManagment& first = *gm.AllMapList[0];
   const bool giftShown = Shown(GiftBox_pnl);
   GameObject* boxMegaPanel = nullptr;
-  if (GiftBox_pnl)
-    if (auto* g = GiftBox_pnl->GetComponent<::paddock::GiftBox_pnl>())
-      if (g->megaHores_Pnl) boxMegaPanel = g->megaHores_Pnl->gameObject();
+  if (auto* g = GiftBox_pnl->GetComponent<::paddock::GiftBox_pnl>())
+    if (g->megaHores_Pnl) boxMegaPanel = g->megaHores_Pnl->gameObject();
   const bool firstFull = first.mapData.CurrantSpeedBonus_sliderValue() >= kFullFill;
 
   if (!giftShown && !Shown(ui->MegaHores_Pnl) && firstFull && GameManager::GameTutorial() == 6) Advance(6);
@@ -105,26 +110,28 @@ void Collaction_pnl::Achivment_btn_press() {
   if (GameObject* badge = Badge()) badge->SetActive(false);
 }
 
-void Collaction_pnl::Gift_btn_press() {
-  if (GiftBox_pnl) GiftBox_pnl->SetActive(true);
+void Collaction_pnl::Gift_btn_press() { GiftBox_pnl->SetActive(true); }
+
+void AchivemantBox::Awake() {
+  RequireSceneReferences(
+      *this, "AchivemantBox",
+      {PADDOCK_REF(MapName_txt), PADDOCK_REF(CurrantBonusSpeed_txt), PADDOCK_REF(Map_ic), PADDOCK_REF(CurrantSpeed_txt),
+       PADDOCK_REF(CurrantSpeed_Slider), PADDOCK_REF(CurrantSpeed_Star_Slider), PADDOCK_REF(Get_btn),
+       PADDOCK_REF(GetBtn_Active_Spr), PADDOCK_REF(GetBtn_Deactive_Spr)});
 }
 
 void AchivemantBox::Update() {
   if (!mapManagment) return;
   const MapData& d = mapManagment->mapData;
-  if (CurrantBonusSpeed_txt)
-    CurrantBonusSpeed_txt->text = kBonusLabel + std::to_string(d.CurrantSpeedBonus_Increse_Value()) + kPercent;
-  if (MapName_txt) MapName_txt->text = d.MapName;
-  if (CurrantSpeed_txt) CurrantSpeed_txt->text = kSpeedLabel + std::to_string(d.CurrantSpeedBonus()) + kPercent;
-  if (CurrantSpeed_Slider) CurrantSpeed_Slider->SetValue(static_cast<float>(d.CurrantSpeedBonus_sliderValue()));
-  if (CurrantSpeed_Star_Slider)
-    CurrantSpeed_Star_Slider->SetValue(static_cast<float>(d.CurrantSpeedBonus_StarSliderValue()));
-  if (Get_btn) {
-    // The slider clamps to its range, so any stored fill at or past the maximum counts as full.
-    Get_btn->interactable = CurrantSpeed_Slider && CurrantSpeed_Slider->value() == CurrantSpeed_Slider->maxValue();
-    if (Image* img = Get_btn->image()) img->sprite = Get_btn->interactable ? GetBtn_Active_Spr : GetBtn_Deactive_Spr;
-  }
-  if (Map_ic && UiManager::inst) {
+  CurrantBonusSpeed_txt->text = kBonusLabel + std::to_string(d.CurrantSpeedBonus_Increse_Value()) + kPercent;
+  MapName_txt->text = d.MapName;
+  CurrantSpeed_txt->text = kSpeedLabel + std::to_string(d.CurrantSpeedBonus()) + kPercent;
+  CurrantSpeed_Slider->SetValue(static_cast<float>(d.CurrantSpeedBonus_sliderValue()));
+  CurrantSpeed_Star_Slider->SetValue(static_cast<float>(d.CurrantSpeedBonus_StarSliderValue()));
+  // The slider clamps to its range, so any stored fill at or past the maximum counts as full.
+  Get_btn->interactable = CurrantSpeed_Slider->value() == CurrantSpeed_Slider->maxValue();
+  if (Image* img = Get_btn->image()) img->sprite = Get_btn->interactable ? GetBtn_Active_Spr : GetBtn_Deactive_Spr;
+  if (UiManager::inst) {
     const std::vector<Button*>& buttons = UiManager::inst->AllLevel_btn_List;
     const size_t i = static_cast<size_t>(SiblingIndex(*gameObject()));
     if (i < buttons.size())

@@ -15,6 +15,7 @@ class MapManagment;
 
 class Collaction_pnl : public Component {
  public:
+  void Awake() override;
   GameObject* GiftBox_pnl = nullptr;       // carries the GiftBox_pnl component
   GameObject* AchivementParent = nullptr;  // child i carries the AchivemantBox of track i
   GameObject* MegaHoresParent = nullptr;   // child i carries the MegaHorseBox of track i
@@ -35,6 +36,7 @@ class Collaction_pnl : public Component {
 
 class AchivemantBox : public Component {
  public:
+  void Awake() override;
   MapManagment* mapManagment = nullptr;  // set each time the collection opens
   Text* MapName_txt = nullptr;
   Text* CurrantBonusSpeed_txt = nullptr;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/GameManager.h"
+#include "core/SceneReferences.h"
 #include "megahorses/MagaHores.h"
 #include "platform/Effects.h"
 #include "platform/UI.h"
@@ -20,8 +21,7 @@ constexpr const char* kLogColorOpen = "<color=yellow>";
 constexpr const char* kLogColorClose = "</color>";
 
 void ShowHand(bool shown) {
-  if (UiManager* ui = UiManager::inst)
-    if (ui->Hand) ui->Hand->SetActive(shown);
+  if (UiManager* ui = UiManager::inst) ui->Hand->SetActive(shown);
 }
 
 std::string PartsText(const MagaHores& mega) {
@@ -29,9 +29,15 @@ std::string PartsText(const MagaHores& mega) {
 }
 }  // namespace
 
+void GiftBox_pnl::Awake() {
+  RequireSceneReferences(
+      *this, "GiftBox_pnl",
+      {PADDOCK_REF(Parts_txt), PADDOCK_REF(msg_txt), PADDOCK_REF(Opan_btn), PADDOCK_REF(megaHores_Pnl)});
+}
+
 void GiftBox_pnl::OnEnable() {
-  if (Parts_txt) Parts_txt->text = kPartsText;
-  if (msg_txt) msg_txt->text = kMessageText;
+  Parts_txt->text = kPartsText;
+  msg_txt->text = kMessageText;
   if (GameManager::GameTutorial() == 3) {
     GameManager::GameTutorial() = 4;
     ShowHand(true);
@@ -81,7 +87,13 @@ void GiftBox_pnl::RedeemForCoins() {
   const int32_t amount = gm->Bonus();
   GameManager::TotalCoins() += static_cast<int64_t>(amount);
   if (UiManager* ui = UiManager::inst) ui->GetReward(std::to_string(amount), "");
-  if (gm->Coins_PS) gm->Coins_PS->Play();
+  gm->Coins_PS->Play();
+}
+
+void MegaHores_pnl::Awake() {
+  RequireSceneReferences(
+      *this, "MegaHores_pnl",
+      {PADDOCK_REF(Hores_ic), PADDOCK_REF(Value_txt), PADDOCK_REF(Value_slider), PADDOCK_REF(Con_btn)});
 }
 
 void MegaHores_pnl::OnEnable() {
@@ -96,13 +108,11 @@ void MegaHores_pnl::OnDisable() {
 }
 
 void MegaHores_pnl::Fill(const MagaHores& mega) {
-  if (Hores_ic) Hores_ic->sprite = Sprite::Named(mega.MegaHores_ic);
-  if (Value_txt) Value_txt->text = PartsText(mega);
-  if (Value_slider) {
-    // The range first, so the new count is not clamped to the previous maximum.
-    Value_slider->SetMaxValue(static_cast<float>(mega.UnloackValue));
-    Value_slider->SetValue(static_cast<float>(mega.CurrantValue()));
-  }
+  Hores_ic->sprite = Sprite::Named(mega.MegaHores_ic);
+  Value_txt->text = PartsText(mega);
+  // The range first, so the new count is not clamped to the previous maximum.
+  Value_slider->SetMaxValue(static_cast<float>(mega.UnloackValue));
+  Value_slider->SetValue(static_cast<float>(mega.CurrantValue()));
 }
 
 }  // namespace paddock

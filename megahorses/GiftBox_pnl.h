@@ -17,6 +17,7 @@ class MegaHores_pnl;
 
 class GiftBox_pnl : public Component {
  public:
+  void Awake() override;
   Text* Parts_txt = nullptr;
   Text* msg_txt = nullptr;
   Button* Opan_btn = nullptr;
@@ -38,6 +39,7 @@ class GiftBox_pnl : public Component {
 
 class MegaHores_pnl : public Component {
  public:
+  void Awake() override;
   Image* Hores_ic = nullptr;
   Text* Value_txt = nullptr;
   Slider* Value_slider = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
+#include "core/SceneReferences.h"
 #include "megahorses/Collaction_pnl.h"
 #include "platform/Animator.h"
 #include "platform/Effects.h"
@@ -15,10 +16,13 @@ namespace paddock {
 
 namespace {
 void ShowHand(bool shown) {
-  if (UiManager* ui = UiManager::inst)
-    if (ui->Hand) ui->Hand->SetActive(shown);
+  if (UiManager* ui = UiManager::inst) ui->Hand->SetActive(shown);
 }
 }  // namespace
+
+void MegaHorseBox::Awake() {
+  RequireSceneReferences(*this, "MegaHorseBox", {PADDOCK_REF(GetBtn_Active_Spr), PADDOCK_REF(GetBtn_Deactive_Spr)});
+}
 
 void MegaHorseBox::Update() {
   if (!mapManagment) return;
@@ -44,14 +48,14 @@ void MegaHorseBox::Update() {
 
 void MegaHorseBox::Claim_btn_press(int32_t no) {
   UiManager* ui = UiManager::inst;
-  if (!ui || !ui->MegaHoresUnlock_pnl || !mapManagment) return;
+  if (!ui || !mapManagment) return;
   const std::vector<MagaHores>& list = mapManagment->mapData.MagaHoresList;
   assert(no >= 0 && static_cast<size_t>(no) < list.size() && "Claim_btn_press: a row past the track's mega horses");
   if (no < 0 || static_cast<size_t>(no) >= list.size()) return;
   const MagaHores& m = list[static_cast<size_t>(no)];
   MegaHorseUnlock_pnl& panel = *ui->MegaHoresUnlock_pnl;
   panel.No = no;
-  if (panel.Horse_ic) panel.Horse_ic->sprite = Sprite::Named(m.MegaHores_ic);
+  panel.Horse_ic->sprite = Sprite::Named(m.MegaHores_ic);
   panel.Pricevalue = m.GiftCoins;
   panel.mapManagment = mapManagment;
   // Showing a hidden panel runs its show hook here, before the tutorial check below.
@@ -68,8 +72,13 @@ void MegaHorseBox::OnCloned(const CloneMap& map) {
   }
 }
 
+void MegaHorseUnlock_pnl::Awake() {
+  RequireSceneReferences(*this, "MegaHorseUnlock_pnl",
+                         {PADDOCK_REF(Horse_ic), PADDOCK_REF(Pricevalue_txt), PADDOCK_REF(Get_btn)});
+}
+
 void MegaHorseUnlock_pnl::OnEnable() {
-  if (Pricevalue_txt) Pricevalue_txt->text = AbbrevationUtility::AbbreviateNumber(static_cast<float>(Pricevalue));
+  Pricevalue_txt->text = AbbrevationUtility::AbbreviateNumber(static_cast<float>(Pricevalue));
   if (GameManager::GameTutorial() == 9) {
     GameManager::GameTutorial() = 10;
     ShowHand(true);
@@ -87,8 +96,7 @@ void MegaHorseUnlock_pnl::Get_btn_press() {
     if (auto* anim = collection->GetComponent<Animator>()) anim->Play(kPopupClose);
   mapManagment->GanaretMegaHores(No);
   GameManager::TotalCoins() += static_cast<int64_t>(Pricevalue);
-  if (GameManager* gm = GameManager::inst)
-    if (gm->Coins_PS) gm->Coins_PS->Play();
+  if (GameManager* gm = GameManager::inst) gm->Coins_PS->Play();
   if (GameManager::GameTutorial() == 10) ShowHand(false);
 }
 

@@ -23,6 +23,7 @@ struct Hores {
 
 class MegaHorseBox : public Component {
  public:
+  void Awake() override;
   MapManagment* mapManagment = nullptr;  // set each time the collection opens
   // One row per mega horse of the track, in list order; never more rows than mega horses.
   std::vector<::paddock::Hores> Hores;
@@ -41,6 +42,7 @@ class MegaHorseBox : public Component {
 
 class MegaHorseUnlock_pnl : public Component {
  public:
+  void Awake() override;
   int32_t No = 0;
   int32_t Pricevalue = 0;
   Image* Horse_ic = nullptr;

@@ -126,7 +126,7 @@ void MapManagment::Update() {
   if (shown(ui->Collaction_pnl) || shown(ui->GiftBox_Pnl) || shown(ui->MegaHores_Pnl)) return;
   if (mapData.CurrantSpeedBonus_sliderValue() < 100) return;
   GameManager::GameTutorial() = 6;
-  if (ui->Hand) ui->Hand->SetActive(true);
+  ui->Hand->SetActive(true);
 }
 
 void MapManagment::LevelUp() {
@@ -143,7 +143,7 @@ void MapManagment::LevelUp() {
   // 2. Whole-star check.
   if (!d.RatingIsFiveStar()) {
     UiManager* ui = UiManager::inst;
-    if (ui && ui->MapRating_txt)
+    if (ui)
       if (auto* anim = ui->MapRating_txt->gameObject()->GetComponent<Animator>()) anim->Play("Scale_1to1_1to1");
     const double rate = d.MapRate();
     const float f = static_cast<float>(rate);

@@ -9,6 +9,7 @@ namespace paddock {
 
 class LevelUp_pnl : public Component {
  public:
+  void Awake() override;
   Text* LevelUpPnl_Level_txt = nullptr;
   Text* Bonus_txt = nullptr;
   Text* NewTrack_txt = nullptr;

@@ -70,7 +70,7 @@ void TutorialHand::PointAt(const GameObject* target, float turn) {
 
 bool TutorialHand::Covered(const GameObject* target) {
   UiManager* ui = UiManager::inst;
-  const GameObject* canvas = ui && ui->Hand ? ui->Hand->parent() : nullptr;
+  const GameObject* canvas = ui ? ui->Hand->parent() : nullptr;
   if (!canvas) return false;
   // The child of the canvas the target belongs to: its panel, or the main screen widget.
   const GameObject* own = target;
@@ -95,11 +95,9 @@ void TutorialHand::CatchUp() {
   const MagaHores* firstMega = first.MagaHoresList.empty() ? nullptr : &first.MagaHoresList[0];
   auto advance = [ui](int32_t from) {
     GameManager::GameTutorial() = from + 1;
-    if (ui->Hand) ui->Hand->SetActive(true);
+    ui->Hand->SetActive(true);
   };
-  auto hide = [ui] {
-    if (ui->Hand) ui->Hand->SetActive(false);
-  };
+  auto hide = [ui] { ui->Hand->SetActive(false); };
   const auto* shelf = ComponentOn<Collaction_pnl>(ui->Collaction_pnl);
   const bool collection = Shown(ui->Collaction_pnl);
   const bool giftBox = Shown(ui->GiftBox_Pnl);
@@ -132,7 +130,7 @@ void TutorialHand::CatchUp() {
       break;
     case 8:
       // The achievement's button is grey: banking now is done already.
-      if (banked && !firstFull && ui->Hand && ui->Hand->activeSelf()) hide();
+      if (banked && !firstFull && ui->Hand->activeSelf()) hide();
       break;
     case 9:
       // The first mega horse was claimed before the hand asked: its claim button is grey, and
@@ -143,7 +141,7 @@ void TutorialHand::CatchUp() {
       }
       break;
     case 10:
-      if (firstMega && firstMega->IsClailed() && ui->Hand && ui->Hand->activeSelf()) hide();
+      if (firstMega && firstMega->IsClailed() && ui->Hand->activeSelf()) hide();
       break;
     default:
       break;

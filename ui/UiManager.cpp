@@ -6,6 +6,7 @@
 
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
+#include "core/SceneReferences.h"
 #include "platform/Device.h"
 #include "platform/Effects.h"
 #include "platform/Prefs.h"
@@ -68,9 +69,10 @@ std::string UiManager::FormatRating(double rating) {
 }
 
 void UiManager::Awake() {
+  RequireSceneReferences(*this, "UiManager", {PADDOCK_REF(MainCam)});
   inst = this;
   world().application().keepAwake = true;
-  if (MainCam) MainCam->matchWidthOrHeight = world().screenHeight() >= kScaleByHeightFrom ? 1.0f : 0.0f;
+  MainCam->matchWidthOrHeight = world().screenHeight() >= kScaleByHeightFrom ? 1.0f : 0.0f;
 }
 
 void UiManager::OnDestroy() {
@@ -78,21 +80,75 @@ void UiManager::OnDestroy() {
 }
 
 void UiManager::Start() {
-  if (MapScrollbar) MapScrollbar->value = 0;
+  // The panels are built after the main screen wakes; by the first frame the whole scene is there.
+  RequireSceneReferences(*this, "UiManager",
+                         {PADDOCK_REF(Main_Coin_txt),
+                          PADDOCK_REF(MapRating_txt),
+                          PADDOCK_REF(MapRating_slider),
+                          PADDOCK_REF(MainLevel_txt),
+                          PADDOCK_REF(MainLevelUp_Slider),
+                          PADDOCK_REF(MainLevelUp_btn),
+                          PADDOCK_REF(Map_Name_txt),
+                          PADDOCK_REF(Total_Hores_txt),
+                          PADDOCK_REF(Hores_Earn_Coin_txt),
+                          PADDOCK_REF(Currrant_Lvl_txt),
+                          PADDOCK_REF(Target_Lvl_txt),
+                          PADDOCK_REF(Update_Level_Coin_txt),
+                          PADDOCK_REF(UpdateLevel_btn),
+                          PADDOCK_REF(UpdateLevel_btn_Active_Spr),
+                          PADDOCK_REF(UpdateLevel_btn_Deactive_Spr),
+                          PADDOCK_REF(Level_Up_slider),
+                          PADDOCK_REF(MapScrollbar),
+                          PADDOCK_REF(GiftBox_txt),
+                          PADDOCK_REF(GiftBox_Btn),
+                          PADDOCK_REF(GiftBox_Pnl),
+                          PADDOCK_REF(Collaction_pnl),
+                          PADDOCK_REF(MegaHores_Pnl),
+                          PADDOCK_REF(MegaHoresUnlock_pnl),
+                          PADDOCK_REF(BootTime),
+                          PADDOCK_REF(Plus2Hores),
+                          PADDOCK_REF(TwoXExperience),
+                          PADDOCK_REF(BoostTime_pnl),
+                          PADDOCK_REF(Plus2Hores_pnl),
+                          PADDOCK_REF(Twox_Experience_pnl),
+                          PADDOCK_REF(Reward_pnl),
+                          PADDOCK_REF(Two_x_Earning_slider),
+                          PADDOCK_REF(TwoX1Min_PS),
+                          PADDOCK_REF(TwoX1Min_btn),
+                          PADDOCK_REF(WelComeBack_pnl),
+                          PADDOCK_REF(Investment_pnl),
+                          PADDOCK_REF(Investment_txt),
+                          PADDOCK_REF(GetReward_pnl),
+                          PADDOCK_REF(RewardValue_txt),
+                          PADDOCK_REF(RewardMsg_txt),
+                          PADDOCK_REF(levelUp_Pnl),
+                          PADDOCK_REF(MapRatingIncreseEffact_pnl),
+                          PADDOCK_REF(MapRatingIncreseEffact_MapRating_slider),
+                          PADDOCK_REF(MapRatingIncreseEffact_MapRating_txt),
+                          PADDOCK_REF(MapRatingIncreseEffact_MapName_txt),
+                          PADDOCK_REF(RateUs_pnl),
+                          PADDOCK_REF(NotEnufeCoins_pnl),
+                          PADDOCK_REF(NotEnufeCoins_Title_txt),
+                          PADDOCK_REF(NotEnufeCoins_Msg_txt),
+                          PADDOCK_REF(NotEnufeCoins_Coins_txt),
+                          PADDOCK_REF(Setting_pnl),
+                          PADDOCK_REF(Privacy_pnl),
+                          PADDOCK_REF(Hand),
+                          PADDOCK_REF(LinkMessage)});
+  MapScrollbar->value = 0;
   GameManager::inst->MainLevelPrograssUp(0);
-  if (MainLevel_txt) MainLevel_txt->text = "Level " + std::to_string(GameManager::LevelNo());
+  MainLevel_txt->text = "Level " + std::to_string(GameManager::LevelNo());
   UpdateValue_Map_btn();
-  if (Hand) Hand->SetActive(GameManager::GameTutorial() == 0);
+  Hand->SetActive(GameManager::GameTutorial() == 0);
   InvokeRepeating("Active_TwoX1Min", 0, kTwoX1MinPeriod);
   PrefStore& prefs = Prefs();
-  if (Privacy_pnl) Privacy_pnl->SetActive(prefs.GetString(kPrivacyAccepted, "No") == "No");
+  Privacy_pnl->SetActive(prefs.GetString(kPrivacyAccepted, "No") == "No");
   prefs.SetString(kPrivacyAccepted, "Yes");
 }
 
 void UiManager::Update() {
   if (Application::TakeLinkFailure()) LinkFailed();
-  if (GiftBox_txt)
-    Show(GiftBox_txt, giftMemo_, GameManager::GiftBoxCounter().get(), [](int32_t n) { return std::to_string(n); });
+  Show(GiftBox_txt, giftMemo_, GameManager::GiftBoxCounter().get(), [](int32_t n) { return std::to_string(n); });
   UpdateBottom();
   UpdateTop();
   TutorialHand::CatchUp();
@@ -111,11 +167,11 @@ void UiManager::UpdateTop() {
       shown = countFrom_ + static_cast<int64_t>(static_cast<double>(shown - countFrom_) * k);
     }
   }
-  if (Main_Coin_txt) Show(Main_Coin_txt, coinMemo_, shown, [](int64_t c) { return "$ " + Abbrev(c); });
+  Show(Main_Coin_txt, coinMemo_, shown, [](int64_t c) { return "$ " + Abbrev(c); });
   if (!track) return;
   const double rate = track->mapData.MapRate();
   Show(MapRating_txt, ratingMemo_, rate, FormatRating);
-  if (MapRating_slider) MapRating_slider->SetValue(static_cast<float>(rate));
+  MapRating_slider->SetValue(static_cast<float>(rate));
 }
 
 void UiManager::CountCoinsUp(int64_t from, float seconds) {
@@ -138,26 +194,21 @@ void UiManager::UpdateBottom() {
     size_t i = index < 0 ? 0 : static_cast<size_t>(index);
     target = gm.MapTargetLevelList[std::min(i, gm.MapTargetLevelList.size() - 1)];
   }
-  if (Map_Name_txt) Map_Name_txt->text = d.MapName;
+  Map_Name_txt->text = d.MapName;
   const auto coins = [](int64_t c) { return "$ " + Abbrev(c); };
   const auto level = [](int32_t l) { return "LVL " + std::to_string(l); };
-  if (Total_Hores_txt)
-    Show(Total_Hores_txt, horsesMemo_, d.TotalHores().get(), [](int32_t n) { return std::to_string(n); });
+  Show(Total_Hores_txt, horsesMemo_, d.TotalHores().get(), [](int32_t n) { return std::to_string(n); });
   Show(Hores_Earn_Coin_txt, earnMemo_, gm.DoubleEarningTime > 0 ? int64_t{earn} * 2 : int64_t{earn}, coins);
-  if (Currrant_Lvl_txt) Show(Currrant_Lvl_txt, levelMemo_, d.CurrantLevel().get(), level);
+  Show(Currrant_Lvl_txt, levelMemo_, d.CurrantLevel().get(), level);
   Show(Target_Lvl_txt, targetMemo_, target, level);
   Show(Update_Level_Coin_txt, costMemo_, int64_t{cost}, coins);
-  if (UpdateLevel_btn) {
-    const bool affordable = GameManager::TotalCoins() >= static_cast<int64_t>(cost);
-    UpdateLevel_btn->interactable = affordable;
-    if (auto* img = UpdateLevel_btn->gameObject()->GetComponent<Image>())
-      img->sprite = affordable ? UpdateLevel_btn_Active_Spr : UpdateLevel_btn_Deactive_Spr;
-  }
-  if (Level_Up_slider) {
-    Level_Up_slider->SetMinValue(static_cast<float>(d.WasTargetLevel()));
-    Level_Up_slider->SetMaxValue(static_cast<float>(target));
-    Level_Up_slider->SetValue(static_cast<float>(d.CurrantLevel()));
-  }
+  const bool affordable = GameManager::TotalCoins() >= static_cast<int64_t>(cost);
+  UpdateLevel_btn->interactable = affordable;
+  if (auto* img = UpdateLevel_btn->gameObject()->GetComponent<Image>())
+    img->sprite = affordable ? UpdateLevel_btn_Active_Spr : UpdateLevel_btn_Deactive_Spr;
+  Level_Up_slider->SetMinValue(static_cast<float>(d.WasTargetLevel()));
+  Level_Up_slider->SetMaxValue(static_cast<float>(target));
+  Level_Up_slider->SetValue(static_cast<float>(d.CurrantLevel()));
 }
 
 void UiManager::UpdateValue_Map_btn() {
@@ -180,14 +231,12 @@ void UiManager::UpdateValue_Map_btn() {
   }
 }
 
-void UiManager::Active_TwoX1Min() {
-  if (TwoX1Min_PS) TwoX1Min_PS->Play();
-}
+void UiManager::Active_TwoX1Min() { TwoX1Min_PS->Play(); }
 
 void UiManager::LevelUp_btn_press() {
   GameManager& gm = *GameManager::inst;
-  if (GameManager::GameTutorial() == 1 && Hand) Hand->SetActive(false);
-  if (UpdateLevel_btn && !UpdateLevel_btn->gameObject()->children().empty())
+  if (GameManager::GameTutorial() == 1) Hand->SetActive(false);
+  if (!UpdateLevel_btn->gameObject()->children().empty())
     if (auto* ps = UpdateLevel_btn->gameObject()->GetChild(0)->GetComponent<ParticleSystem>()) ps->Play();
   MapManagment* track = gm.CurrantMap;
   if (track && GameManager::TotalCoins() >= static_cast<int64_t>(track->mapData.LevelUpdateValue())) {
@@ -197,11 +246,10 @@ void UiManager::LevelUp_btn_press() {
 }
 
 void UiManager::MapRatingIncreseActive(double rating) {
-  if (MapRatingIncreseEffact_pnl) MapRatingIncreseEffact_pnl->SetActive(true);
-  if (MapRatingIncreseEffact_MapRating_slider)
-    MapRatingIncreseEffact_MapRating_slider->SetValue(static_cast<float>(rating));
-  if (MapRatingIncreseEffact_MapRating_txt) MapRatingIncreseEffact_MapRating_txt->text = FormatRating(rating);
-  if (MapRatingIncreseEffact_MapName_txt && GameManager::inst->CurrantMap)
+  MapRatingIncreseEffact_pnl->SetActive(true);
+  MapRatingIncreseEffact_MapRating_slider->SetValue(static_cast<float>(rating));
+  MapRatingIncreseEffact_MapRating_txt->text = FormatRating(rating);
+  if (GameManager::inst->CurrantMap)
     MapRatingIncreseEffact_MapName_txt->text = GameManager::inst->CurrantMap->mapData.MapName;
 }
 

@@ -37,12 +37,12 @@ bool ValidTrack(const GameManager& gm, int32_t no) { return no >= 0 && static_ca
 
 void UiManager::MainLevelUp_btn_press() {
   GameManager& gm = *GameManager::inst;
-  if (GameManager::GameTutorial() == 2 && Hand) Hand->SetActive(false);
+  if (GameManager::GameTutorial() == 2) Hand->SetActive(false);
   GameManager::LevelNo() += 1;
   // Progress past 100 is dropped, not carried into the next level.
   GameManager::LevelPrograss() = 0.0f;
   gm.MainLevelPrograssUp(0);
-  if (MainLevel_txt) MainLevel_txt->text = "Level " + std::to_string(GameManager::LevelNo());
+  MainLevel_txt->text = "Level " + std::to_string(GameManager::LevelNo());
   OpanLevelUp_Pnl();
   UpdateValue_Map_btn();
   AudioManager::Effect(AudioManager::kChime);
@@ -62,37 +62,32 @@ void UiManager::OpanLevelUp_Pnl() {
   const int32_t level = GameManager::LevelNo();
   if (inRange(target())) {
     if (unlockOf(target()) < level) GameManager::TargetLevelNo() += 1;
-    if (inRange(target()) && panel) {
+    if (inRange(target())) {
       const bool opensNow = level == unlockOf(target());
-      if (panel->Lock_ic) panel->Lock_ic->gameObject()->SetActive(!opensNow);
-      if (panel->NewTrack_txt) {
-        panel->NewTrack_txt->text = opensNow ? "NEW TRACK UNLOCK" : "NEW TRACK";
-        panel->NewTrack_txt->color = opensNow ? LevelUp_pnl::kUnlockedColor : LevelUp_pnl::kNewTrackColor;
-      }
+      panel->Lock_ic->gameObject()->SetActive(!opensNow);
+      panel->NewTrack_txt->text = opensNow ? "NEW TRACK UNLOCK" : "NEW TRACK";
+      panel->NewTrack_txt->color = opensNow ? LevelUp_pnl::kUnlockedColor : LevelUp_pnl::kNewTrackColor;
     }
   }
-  if (!panel) return;
-  if (inRange(target()) && panel->LevelUpPnl_Level_txt)
+  if (inRange(target()))
     panel->LevelUpPnl_Level_txt->text =
         "LVL " + std::to_string(GameManager::LevelNo()) + "/" + std::to_string(unlockOf(target()));
   panel->Bonus = bonus;
-  if (panel->Bonus_txt) panel->Bonus_txt->text = "$" + AbbrevationUtility::AbbreviateNumber(static_cast<float>(bonus));
+  panel->Bonus_txt->text = "$" + AbbrevationUtility::AbbreviateNumber(static_cast<float>(bonus));
   Slider* slider = panel->LevelUpPnl_LevelUp_slider;
-  if (slider) slider->SetMinValue(0);
+  slider->SetMinValue(0);
   if (inRange(target())) {
     const int32_t t = target();
-    if (slider) {
-      slider->SetMinValue(static_cast<float>(unlockOf(t - 1)));
-      slider->SetMaxValue(static_cast<float>(unlockOf(t)));
-    }
-    if (panel->Map_ic && static_cast<size_t>(t) < AllLevel_btn_List.size())
+    slider->SetMinValue(static_cast<float>(unlockOf(t - 1)));
+    slider->SetMaxValue(static_cast<float>(unlockOf(t)));
+    if (static_cast<size_t>(t) < AllLevel_btn_List.size())
       if (Image* icon = AllLevel_btn_List[static_cast<size_t>(t)]->image()) {
         panel->Map_ic->sprite = icon->sprite;
         // In its own colour: a white picture would vanish into the panel's light burst.
         panel->Map_ic->color = icon->color;
       }
   }
-  if (slider) slider->SetValue(static_cast<float>(GameManager::LevelNo()));
+  slider->SetValue(static_cast<float>(GameManager::LevelNo()));
   panel->gameObject()->SetActive(true);
 }
 
@@ -141,15 +136,14 @@ void UiManager::SelectedMap(int32_t no) {
 }
 
 void UiManager::NotEnufeCoinsActive(const std::string& title, int64_t Coins, const std::string& msg) {
-  if (NotEnufeCoins_pnl) NotEnufeCoins_pnl->SetActive(true);
-  if (NotEnufeCoins_Title_txt) NotEnufeCoins_Title_txt->text = title;
-  if (NotEnufeCoins_Msg_txt) NotEnufeCoins_Msg_txt->text = msg;
-  if (NotEnufeCoins_Coins_txt)
-    NotEnufeCoins_Coins_txt->text = "$" + AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
+  NotEnufeCoins_pnl->SetActive(true);
+  NotEnufeCoins_Title_txt->text = title;
+  NotEnufeCoins_Msg_txt->text = msg;
+  NotEnufeCoins_Coins_txt->text = "$" + AbbrevationUtility::AbbreviateNumber(static_cast<float>(Coins));
 }
 
 void UiManager::Escape_press() {
-  if (!Setting_pnl || !Setting_pnl->parent()) return;
+  if (!Setting_pnl->parent()) return;
   GameObject* canvas = Setting_pnl->parent();
   UIService& service = gameObject()->world().Service<UIService>();
   // The player's own key: the settings it opens are theirs, and a panel that just popped up
@@ -207,14 +201,11 @@ void UiManager::UpdateGame() {
 }
 
 void UiManager::LinkFailed() {
-  if (!LinkMessage) return;
   LinkMessage->SetActive(true);
   CancelInvoke("Hide_LinkMessage");
   Invoke("Hide_LinkMessage", kLinkMessageSeconds);
 }
 
-void UiManager::Hide_LinkMessage() {
-  if (LinkMessage) LinkMessage->SetActive(false);
-}
+void UiManager::Hide_LinkMessage() { LinkMessage->SetActive(false); }
 
 }  // namespace paddock

@@ -15,6 +15,7 @@
 #include "megahorses/Collaction_pnl.h"
 #include "megahorses/GiftBox_pnl.h"
 #include "megahorses/MegaHorseBox.h"
+#include "scenes/Widgets.h"
 #include "support/GameFixture.h"
 #include "ui/LevelUp_pnl.h"
 #include "ui/Setting.h"
@@ -195,6 +196,24 @@ TEST_F(SceneReferencesTest, EveryReferenceOfTheShippedGameSceneIsSet) {
   Check<Wecomeback_pnl>("boosts/Wecomeback_pnl.h", "Wecomeback_pnl");
   Check<LevelUp_pnl>("ui/LevelUp_pnl.h", "LevelUp_pnl");
   Check<Setting>("ui/Setting.h", "Setting");
+}
+
+// The rest of a component's code takes its references as given, so a scene that leaves one
+// unset stops the game when the component wakes, naming the component, its object and the
+// reference.
+TEST(SceneReferencesDeathTest, AComponentWithAMissingReferenceStopsTheGameNamingIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        World world(WorldConfig{.seed = 1});
+        GameObject* panel = world.CreateObject("Setting_pnl");
+        panel->SetActive(false);
+        auto* setting = panel->AddComponent<Setting>();
+        setting->sount_toggle = scenes::MakeToggle(panel, "Sound", scenes::Place::Fill(), "SOUND");
+        setting->Music_toggle = scenes::MakeToggle(panel, "Music", scenes::Place::Fill(), "MUSIC");
+        panel->SetActive(true);
+      },
+      "Setting on \"Setting_pnl\": the scene leaves Vibration_toggle unset");
 }
 
 }  // namespace
