@@ -67,10 +67,8 @@ void GiftBox_pnl::Opan_btn_press() {
     if (MagaHores* mega = NextPartReceiver()) {
       mega->CurrantValue() += 1;
       Debug::Log(std::string(kLogColorOpen) + mega->Name + kLogColorClose);
-      if (megaHores_Pnl) {
-        megaHores_Pnl->Fill(*mega);
-        megaHores_Pnl->gameObject()->SetActive(true);
-      }
+      megaHores_Pnl->Fill(*mega);
+      megaHores_Pnl->gameObject()->SetActive(true);
       gameObject()->SetActive(false);
       return;
     }
