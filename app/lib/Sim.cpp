@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/lib/AutoPlayer.h"
+#include "app/lib/Csv.h"
 #include "app/lib/Session.h"
 #include "app/lib/SimChart.h"
 #include "app/lib/SimGoals.h"
@@ -208,16 +209,6 @@ class ProgressBar {
   double total_;
   std::chrono::steady_clock::time_point last_{};
 };
-
-std::string Csv(const std::string& field) {
-  if (field.find_first_of(",\"\n") == std::string::npos) return field;
-  std::string q = "\"";
-  for (char c : field) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
-}
 
 std::string ColumnName(const std::string& track) {
   std::string s;

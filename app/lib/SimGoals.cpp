@@ -7,6 +7,8 @@
 #include <map>
 #include <sstream>
 
+#include "app/lib/Csv.h"
+
 namespace paddock::app {
 
 namespace {
@@ -167,16 +169,6 @@ GoalFigure NoDeadState(const SimResult& r) {
   g.figure += r.payCeiling ? Format("; payment at the ceiling on day %.1f", *r.payCeiling / kDay + 1)
                            : Format("; payment below it to day %.1f", r.simulatedSeconds / kDay);
   return g;
-}
-
-std::string Csv(const std::string& field) {
-  if (field.find_first_of(",\"\n") == std::string::npos) return field;
-  std::string q = "\"";
-  for (char c : field) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
 }
 
 // One CSV line into its fields (quotes as Csv writes them).
