@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/support/Command.h"
+
 namespace {
 
 struct RunResult {
@@ -15,12 +17,8 @@ struct RunResult {
 
 RunResult Paddock(const std::string& args) {
   std::string cmd = std::string(PADDOCK_BINARY) + " " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return {WEXITSTATUS(status), out};
+  const paddock::test::CommandRun r = paddock::test::RunCommand(cmd);
+  return {r.exitCode, r.out};
 }
 
 class HeadlessRun : public testing::Test {

@@ -8,6 +8,7 @@
 
 #include "app/lib/PrefsTool.h"
 #include "platform/sqlite/SqlitePrefStore.h"
+#include "tests/support/Command.h"
 
 using paddock::app::RunPrefsTool;
 namespace fs = std::filesystem;
@@ -119,12 +120,8 @@ TEST_F(PrefsToolTest, ReadingADamagedSaveMovesAndMakesNothing) {
 TEST_F(PrefsToolTest, TheProgramSavesWhereDataDirSays) {
   const std::string bin = PADDOCK_BINARY;
   auto run = [&](const std::string& args) {
-    std::string output;
-    FILE* p = popen((bin + " " + args + " --data-dir '" + dir + "' 2>&1").c_str(), "r");
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) output.append(buf, n);
-    const int status = pclose(p);
-    return std::make_pair(WEXITSTATUS(status), output);
+    const paddock::test::CommandRun r = paddock::test::RunCommand(bin + " " + args + " --data-dir '" + dir + "' 2>&1");
+    return std::make_pair(r.exitCode, r.out);
   };
   EXPECT_EQ(run("prefs set Probe 41 --int").first, 0);
   EXPECT_EQ(run("--headless --seconds 0.5 --now '12/18/2023 8:27:00 AM'").first, 0);

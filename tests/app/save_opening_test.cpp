@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/sqlite/FaultVfs.h"
 #include "platform/sqlite/SqlitePrefStore.h"
+#include "tests/support/Command.h"
 
 namespace fs = std::filesystem;
 using platform::SqlitePrefStore;
@@ -33,10 +34,9 @@ ProgramRun Paddock(const std::string& args, const std::string& env = "") {
   const std::string errFile = (fs::temp_directory_path() / ("paddock-open-err-" + std::to_string(getpid()))).string();
   const std::string cmd = env + " " + std::string(PADDOCK_BINARY) + " " + args + " 2>" + errFile;
   ProgramRun r{};
-  FILE* p = popen(cmd.c_str(), "r");
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-  r.code = WEXITSTATUS(pclose(p));
+  const paddock::test::CommandRun run = paddock::test::RunCommand(cmd);
+  r.out = run.out;
+  r.code = run.exitCode;
   std::ifstream in(errFile);
   r.err.assign(std::istreambuf_iterator<char>(in), {});
   fs::remove(errFile);

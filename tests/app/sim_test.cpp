@@ -15,6 +15,7 @@
 #include "app/lib/SimChart.h"
 #include "boosts/BootTime_Managment.h"
 #include "platform/Log.h"
+#include "tests/support/Command.h"
 #include "ui/AudioManager.h"
 
 namespace paddock::app {
@@ -201,11 +202,9 @@ TEST(SimCommand, WritesItsThreeFilesAndEndsWithTheWall) {
   std::filesystem::remove_all(dir);
   std::string cmd = std::string(PADDOCK_BINARY) + " sim --hours 0.05 --policy greedy --seed 3 --out " + dir.string() +
                     " --content " PADDOCK_SOURCE_DIR "/content 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  ASSERT_EQ(WEXITSTATUS(pclose(p)), 0) << out;
+  const paddock::test::CommandRun run = paddock::test::RunCommand(cmd);
+  const std::string& out = run.out;
+  ASSERT_EQ(run.exitCode, 0) << out;
 
   std::istringstream lines(out);
   std::string line, lastLine;

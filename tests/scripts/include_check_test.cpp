@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/Command.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,12 +22,8 @@ struct CheckResult {
 
 CheckResult CheckIncludes(const fs::path& root) {
   std::string cmd = std::string(PADDOCK_SOURCE_DIR) + "/scripts/check-includes '" + root.string() + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-  int status = pclose(p);
-  return {WEXITSTATUS(status), out};
+  const paddock::test::CommandRun r = paddock::test::RunCommand(cmd);
+  return {r.exitCode, r.out};
 }
 
 TEST(IncludeLayering, ShippedTreeKeepsIt) {
