@@ -4,9 +4,16 @@
 
 namespace paddock {
 
-std::string MagaHores::KeyPrefix() const {
+const MagaHores::KeySet& MagaHores::Keys() const {
   assert(mapManagment && "MagaHores: the scene must give each mega horse its track");
-  return (mapManagment ? mapManagment->gameObject()->name : std::string()) + Name;
+  static const std::string kNoTrack;
+  const std::string& objectName = mapManagment ? mapManagment->gameObject()->name : kNoTrack;
+  if (!keys_.currantValue || keys_.objectName != objectName || keys_.name != Name) {
+    const std::string prefix = objectName + Name;
+    keys_ = {objectName, Name, std::make_shared<const PrefKey>(prefix + keys::mega::kCurrantValue),
+             std::make_shared<const PrefKey>(prefix + keys::mega::kIsClailed)};
+  }
+  return keys_;
 }
 
 }  // namespace paddock

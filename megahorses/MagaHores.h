@@ -3,6 +3,7 @@
 // its MapName) followed by the mega horse's Name.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/Engine.h"
@@ -17,12 +18,21 @@ struct MagaHores : MegaHorseRecord {
   GameObject* Horse_pb = nullptr;  // template cloned onto the track when claimed
   MapManagment* mapManagment = nullptr;
 
-  IntPref CurrantValue() const { return IntPref(KeyPrefix() + keys::mega::kCurrantValue, 0); }
-  FlagPref IsClailed() const { return FlagPref(KeyPrefix() + keys::mega::kIsClailed, false); }
+  IntPref CurrantValue() const { return IntPref(Keys().currantValue, 0); }
+  FlagPref IsClailed() const { return FlagPref(Keys().isClailed, false); }
   bool IsComplete() const { return CurrantValue() >= UnloackValue; }
 
  private:
-  std::string KeyPrefix() const;
+  // The two keys, made again whenever the track object's name or Name differs from what
+  // they were made for (the collection screen and the simulator read them every frame).
+  struct KeySet {
+    std::string objectName;
+    std::string name;
+    std::shared_ptr<const PrefKey> currantValue;
+    std::shared_ptr<const PrefKey> isClailed;
+  };
+  const KeySet& Keys() const;
+  mutable KeySet keys_;
 };
 
 }  // namespace paddock

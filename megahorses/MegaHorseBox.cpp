@@ -1,6 +1,8 @@
 #include "megahorses/MegaHorseBox.h"
 
+#include <charconv>
 #include <string>
+#include <string_view>
 
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
@@ -15,6 +17,11 @@
 namespace paddock {
 
 namespace {
+// Rows are refreshed every frame; a text that already reads so is left as it is.
+void SetText(Text& t, std::string_view text) {
+  if (t.text != text) t.text = text;
+}
+
 void ShowHand(bool shown) {
   if (UiManager* ui = UiManager::inst) ui->Hand->SetActive(shown);
 }
@@ -32,14 +39,28 @@ void MegaHorseBox::Update() {
     ::paddock::Hores& row = Hores[r];
     const int32_t parts = m.CurrantValue();
     const bool complete = parts >= m.UnloackValue;
-    if (row.MapName_txt) row.MapName_txt->text = m.Name;
-    if (row.Value_txt) row.Value_txt->text = std::to_string(parts) + "/" + std::to_string(m.UnloackValue);
-    if (row.Hores_ic) row.Hores_ic->sprite = Sprite::Named(m.MegaHores_ic);
+    if (row.MapName_txt) SetText(*row.MapName_txt, m.Name);
+    if (row.Value_txt) {
+      // "parts/needed": two 32-bit numbers and the slash always fit.
+      char buf[32];
+      char* mid = std::to_chars(buf, buf + 12, parts).ptr;
+      *mid = '/';
+      char* end = std::to_chars(mid + 1, buf + sizeof buf, m.UnloackValue).ptr;
+      SetText(*row.Value_txt, std::string_view(buf, static_cast<size_t>(end - buf)));
+    }
+    if (row.Hores_ic) {
+      if (!row.icon || row.iconName != m.MegaHores_ic) {
+        row.iconName = m.MegaHores_ic;
+        row.icon = Sprite::Named(m.MegaHores_ic);
+      }
+      row.Hores_ic->sprite = row.icon;
+    }
     if (!row.Claim_btn) continue;
+    const bool claimed = m.IsClailed();
     row.Claim_btn->gameObject()->SetActive(complete);
-    row.Claim_btn->interactable = !m.IsClailed();
+    row.Claim_btn->interactable = !claimed;
     if (Text* caption = row.Claim_btn->gameObject()->GetComponentInChildren<Text>())
-      caption->text = m.IsClailed() ? kClaimedCaption : kClaimCaption;
+      SetText(*caption, claimed ? kClaimedCaption : kClaimCaption);
     if (row.Value_txt) row.Value_txt->gameObject()->SetActive(!row.Claim_btn->gameObject()->activeSelf());
     if (Image* img = row.Claim_btn->image())
       img->sprite = row.Claim_btn->interactable ? GetBtn_Active_Spr : GetBtn_Deactive_Spr;

@@ -5,6 +5,7 @@
 // once it is complete, and an inactive claim button after the claim.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/Engine.h"
@@ -19,6 +20,10 @@ struct Hores {
   Image* Hores_ic = nullptr;
   Text* Value_txt = nullptr;
   Button* Claim_btn = nullptr;
+  // The picture last looked up for the row's icon, by name: the lookup walks every sprite
+  // name, and the rows are refreshed every frame the collection is open.
+  std::string iconName;
+  const Sprite* icon = nullptr;
 };
 
 class MegaHorseBox : public Component {

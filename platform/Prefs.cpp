@@ -1,19 +1,12 @@
 #include "platform/Prefs.h"
 
-#include <cassert>
-
 namespace platform {
 
-namespace {
-PrefStore* gStore = nullptr;
+namespace detail {
+PrefStore* gCurrentPrefs = nullptr;
 }
 
-PrefStore* CurrentPrefs() { return gStore; }
-void SetCurrentPrefs(PrefStore* store) { gStore = store; }
-PrefStore& Prefs() {
-  assert(gStore && "no preference store installed: call SetCurrentPrefs first (tests: use a MemoryPrefStore)");
-  return *gStore;
-}
+void SetCurrentPrefs(PrefStore* store) { detail::gCurrentPrefs = store; }
 
 uint64_t PrefStore::NextKeysVersion() {
   static uint64_t last = 0;

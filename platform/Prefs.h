@@ -3,6 +3,7 @@
 // of the frame, and a durable commit happens on pause, focus loss and quit.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -54,11 +55,20 @@ class PrefStore {
   static uint64_t NextKeysVersion();
 };
 
+namespace detail {
+// Read on every stored-value access, so the accessors below are inline.
+extern PrefStore* gCurrentPrefs;
+}  // namespace detail
+
 // The store the running game uses. The app installs the durable one; tests install a
 // memory store. Null until one is installed.
-PrefStore* CurrentPrefs();
+inline PrefStore* CurrentPrefs() { return detail::gCurrentPrefs; }
 void SetCurrentPrefs(PrefStore* store);
 // The current store; asserts that one is installed.
-PrefStore& Prefs();
+inline PrefStore& Prefs() {
+  assert(detail::gCurrentPrefs &&
+         "no preference store installed: call SetCurrentPrefs first (tests: use a MemoryPrefStore)");
+  return *detail::gCurrentPrefs;
+}
 
 }  // namespace platform

@@ -12,18 +12,7 @@ namespace platform {
 
 namespace {
 
-const std::string* FindText(const HandleKey& key) {
-  const PrefValue* v = key.Find();
-  return v ? std::get_if<std::string>(v) : nullptr;
-}
-
-// As PrefStore::GetInt and GetFloat: a key holding another kind reads as absent.
-template <class T>
-T Read(const HandleKey& key, T def) {
-  const PrefValue* v = key.Find();
-  if (auto* x = v ? std::get_if<T>(v) : nullptr) return *x;
-  return def;
-}
+const std::string* FindText(const HandleKey& key) { return key.FindAs<std::string>(); }
 
 // A damaged value is read a dozen times a frame; say so once per key, not every read.
 void ReportUnreadable(const std::string& key, const std::string& text, std::string_view kind) {
@@ -44,19 +33,12 @@ std::string_view TrimBlanks(std::string_view s) {
 
 bool HasKey(std::string_view key) { return Prefs().HasKey(key); }
 
-const PrefValue* PrefKey::Find() const {
-  const PrefStore& s = Prefs();
-  const uint64_t v = s.keysVersion();
-  if (v != 0 && &s == store_ && v == keys_) return value_;
+const PrefValue* PrefKey::Refind(const PrefStore& s) const {
   value_ = s.Find(key_);
   store_ = &s;
-  keys_ = v;
+  keys_ = s.keysVersion();
   return value_;
 }
-
-const PrefValue* HandleKey::Find() const { return slot_ ? slot_->Find() : Prefs().Find(own_); }
-
-int32_t IntPref::get() const { return Read<int32_t>(key_, def_); }
 
 IntPref& IntPref::operator=(int32_t value) {
   Prefs().SetInt(key_.str(), value);
@@ -77,14 +59,10 @@ IntPref& IntPref::operator-=(int32_t amount) {
   return *this = diff;
 }
 
-float FloatPref::get() const { return Read<float>(key_, def_); }
-
 FloatPref& FloatPref::operator=(float value) {
   Prefs().SetFloat(key_.str(), value);
   return *this;
 }
-
-bool FlagPref::get() const { return Read<int32_t>(key_, def_ ? 1 : 0) == 1; }
 
 FlagPref& FlagPref::operator=(bool value) {
   Prefs().SetInt(key_.str(), value ? 1 : 0);

@@ -15,10 +15,9 @@
 #include <string_view>
 #include <variant>
 
-namespace platform {
+#include "platform/Prefs.h"
 
-class PrefStore;
-using PrefValue = std::variant<int32_t, float, std::string>;
+namespace platform {
 
 bool HasKey(std::string_view key);
 
@@ -30,10 +29,16 @@ class PrefKey {
  public:
   explicit PrefKey(std::string key) : key_(std::move(key)) {}
   const std::string& str() const { return key_; }
-  // As Prefs().Find(str()).
-  const PrefValue* Find() const;
+  // As Prefs().Find(str()). Inline: the main screen and the simulator read a few hundred
+  // stored values a frame, nearly all of them through a remembered entry.
+  const PrefValue* Find() const {
+    const PrefStore& s = Prefs();
+    if (&s == store_ && keys_ != 0 && s.keysVersion() == keys_) return value_;
+    return Refind(s);
+  }
 
  private:
+  const PrefValue* Refind(const PrefStore& s) const;
   std::string key_;
   mutable const PrefStore* store_ = nullptr;
   mutable uint64_t keys_ = 0;
@@ -47,7 +52,13 @@ class HandleKey {
   HandleKey(std::string key) : own_(std::move(key)) {}
   HandleKey(std::shared_ptr<const PrefKey> key) : slot_(std::move(key)) {}
   const std::string& str() const { return slot_ ? slot_->str() : own_; }
-  const PrefValue* Find() const;
+  const PrefValue* Find() const { return slot_ ? slot_->Find() : Prefs().Find(own_); }
+  // The stored value if it is a T, else nothing (a key holding another kind reads as absent).
+  template <class T>
+  const T* FindAs() const {
+    const PrefValue* v = Find();
+    return v ? std::get_if<T>(v) : nullptr;
+  }
 
  private:
   std::string own_;
@@ -59,7 +70,10 @@ class IntPref {
   IntPref(std::string key, int32_t def = 0) : key_(std::move(key)), def_(def) {}
   IntPref(std::shared_ptr<const PrefKey> key, int32_t def = 0) : key_(std::move(key)), def_(def) {}
   operator int32_t() const { return get(); }
-  int32_t get() const;
+  int32_t get() const {
+    const int32_t* v = key_.FindAs<int32_t>();
+    return v ? *v : def_;
+  }
   // Arithmetic saturates at the 32-bit limits: a wrapped count would be worse than a stuck one.
   IntPref& operator=(int32_t value);
   IntPref& operator+=(int32_t amount);
@@ -80,7 +94,10 @@ class FloatPref {
   FloatPref(std::string key, float def = 0) : key_(std::move(key)), def_(def) {}
   FloatPref(std::shared_ptr<const PrefKey> key, float def = 0) : key_(std::move(key)), def_(def) {}
   operator float() const { return get(); }
-  float get() const;
+  float get() const {
+    const float* v = key_.FindAs<float>();
+    return v ? *v : def_;
+  }
   FloatPref& operator=(float value);
   FloatPref& operator+=(float amount) { return *this = get() + amount; }
   FloatPref(const FloatPref&) = default;
@@ -97,7 +114,10 @@ class FlagPref {
   FlagPref(std::string key, bool def) : key_(std::move(key)), def_(def) {}
   FlagPref(std::shared_ptr<const PrefKey> key, bool def) : key_(std::move(key)), def_(def) {}
   operator bool() const { return get(); }
-  bool get() const;
+  bool get() const {
+    const int32_t* v = key_.FindAs<int32_t>();
+    return (v ? *v : (def_ ? 1 : 0)) == 1;
+  }
   FlagPref& operator=(bool value);
   FlagPref(const FlagPref&) = default;
   FlagPref& operator=(const FlagPref& other) { return *this = other.get(); }

@@ -6,13 +6,14 @@
 
 namespace paddock {
 
-std::shared_ptr<const PrefKey> MapData::Key(const char* suffix) const {
-  for (const KeyFor& k : keys_)
-    if (k.suffix == suffix && k.mapName == MapName) return k.key;
-  // Another unit's copy of the same suffix text gets a key of its own: two keys of one text
-  // read the same entry. Handles share their key, so one kept past the track's life stays sound.
-  keys_.push_back({MapName, suffix, std::make_shared<const PrefKey>(MapName + suffix)});
-  return keys_.back().key;
+const std::shared_ptr<const PrefKey>& MapData::MakeKey(Slot slot, const char* suffix) const {
+  if (keysFor_ != MapName) {
+    keys_ = {};
+    keysFor_ = MapName;
+  }
+  std::shared_ptr<const PrefKey>& key = keys_[static_cast<size_t>(slot)];
+  if (!key) key = std::make_shared<const PrefKey>(MapName + suffix);
+  return key;
 }
 
 void MapData::RemoveHorse(HoresController* horse) {

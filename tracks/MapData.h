@@ -1,11 +1,12 @@
 // A track's tuning (set by the scene) and its state in the preference store, keyed by
 // MapName. No value is cached: every property reads the store on use, and a default that
 // names a starting field reads that field at the moment of the read. Only the keys are kept
-// (made once per MapName, each remembering its entry), since the main screen reads several
-// of them every frame.
+// (made once per MapName, each remembering its entry), since the main screen and the
+// simulator's recorder read several of them every frame.
 #pragma once
 
-#include <deque>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,32 +28,45 @@ struct MapData : TrackTuning {
   }
   std::vector<HoresController*> AllHoresList;  // the horses running now; never stored as such
 
-  FlagPref ThisIslocked() const { return FlagPref(Key(keys::track::kThisIslocked), true); }
-  IntPref TotalHores() const { return IntPref(Key(keys::track::kTotalHores), 1); }
-  IntPref HoresEarnCoin() const { return IntPref(Key(keys::track::kHoresEarnCoin), StartingHoresEarning); }
-  IntPref CurrantLevel() const { return IntPref(Key(keys::track::kCurrantLevel), 1); }
-  IntPref LevelUpdateValue() const { return IntPref(Key(keys::track::kLevelUpdateValue), StartingLevelUpdateValue); }
+  FlagPref ThisIslocked() const { return FlagPref(Key(Slot::ThisIslocked, keys::track::kThisIslocked), true); }
+  IntPref TotalHores() const { return IntPref(Key(Slot::TotalHores, keys::track::kTotalHores), 1); }
+  IntPref HoresEarnCoin() const {
+    return IntPref(Key(Slot::HoresEarnCoin, keys::track::kHoresEarnCoin), StartingHoresEarning);
+  }
+  IntPref CurrantLevel() const { return IntPref(Key(Slot::CurrantLevel, keys::track::kCurrantLevel), 1); }
+  IntPref LevelUpdateValue() const {
+    return IntPref(Key(Slot::LevelUpdateValue, keys::track::kLevelUpdateValue), StartingLevelUpdateValue);
+  }
   IntPref LevelUpdateIncreseValue() const {
-    return IntPref(Key(keys::track::kLevelUpdateIncreseValue), LevelUpdateIncreseValue_updateValue);
+    return IntPref(Key(Slot::LevelUpdateIncreseValue, keys::track::kLevelUpdateIncreseValue),
+                   LevelUpdateIncreseValue_updateValue);
   }
   IntPref After_Level_Increse_LevelUpdateIncreseValue() const {
-    return IntPref(Key(keys::track::kAfter_Level_Increse_LevelUpdateIncreseValue),
+    return IntPref(Key(Slot::After_Level_Increse_LevelUpdateIncreseValue,
+                       keys::track::kAfter_Level_Increse_LevelUpdateIncreseValue),
                    Starting_After_Level_Increse_LevelUpdateIncreseValue);
   }
   IntPref LevelValueIncreseValue() const {
-    return IntPref(Key(keys::track::kLevelValueIncreseValue), Starting_LevelValueIncreseValue);
+    return IntPref(Key(Slot::LevelValueIncreseValue, keys::track::kLevelValueIncreseValue),
+                   Starting_LevelValueIncreseValue);
   }
-  IntPref TargetLevelIndex() const { return IntPref(Key(keys::track::kTargetLevelIndex), 0); }
-  IntPref WasTargetLevel() const { return IntPref(Key(keys::track::kWasTargetLevel), 1); }
-  RatingPref MapRate() const { return RatingPref(Key(keys::track::kMapRate), 0.0); }
-  FlagPref RatingIsFiveStar() const { return FlagPref(Key(keys::track::kRatingIsFiveStar), false); }
-  IntPref CurrantSpeedBonus() const { return IntPref(Key(keys::track::kCurrantSpeedBonus), 5); }
+  IntPref TargetLevelIndex() const { return IntPref(Key(Slot::TargetLevelIndex, keys::track::kTargetLevelIndex), 0); }
+  IntPref WasTargetLevel() const { return IntPref(Key(Slot::WasTargetLevel, keys::track::kWasTargetLevel), 1); }
+  RatingPref MapRate() const { return RatingPref(Key(Slot::MapRate, keys::track::kMapRate), 0.0); }
+  FlagPref RatingIsFiveStar() const {
+    return FlagPref(Key(Slot::RatingIsFiveStar, keys::track::kRatingIsFiveStar), false);
+  }
+  IntPref CurrantSpeedBonus() const {
+    return IntPref(Key(Slot::CurrantSpeedBonus, keys::track::kCurrantSpeedBonus), 5);
+  }
   IntPref CurrantSpeedBonus_Increse_Value() const {
-    return IntPref(Key(keys::track::kCurrantSpeedBonus_Increse_Value), 5);
+    return IntPref(Key(Slot::CurrantSpeedBonus_Increse_Value, keys::track::kCurrantSpeedBonus_Increse_Value), 5);
   }
-  IntPref CurrantSpeedBonus_sliderValue() const { return IntPref(Key(keys::track::kCurrantSpeedBonus_slider), 0); }
+  IntPref CurrantSpeedBonus_sliderValue() const {
+    return IntPref(Key(Slot::CurrantSpeedBonus_slider, keys::track::kCurrantSpeedBonus_slider), 0);
+  }
   IntPref CurrantSpeedBonus_StarSliderValue() const {
-    return IntPref(Key(keys::track::kCurrantSpeedBonus_StarValue), 0);
+    return IntPref(Key(Slot::CurrantSpeedBonus_StarValue, keys::track::kCurrantSpeedBonus_StarValue), 0);
   }
 
   // Removes one horse from AllHoresList (a temporary horse leaving the track).
@@ -61,15 +75,36 @@ struct MapData : TrackTuning {
   int RegularHorseCount() const;
 
  private:
-  // The key of `suffix` for the current MapName. Keys made for an earlier name stay (a handle
-  // may still hold one) but are not found again.
-  std::shared_ptr<const PrefKey> Key(const char* suffix) const;
-  struct KeyFor {
-    std::string mapName;
-    const char* suffix;
-    std::shared_ptr<const PrefKey> key;
+  // One slot per stored property, so that a read finds its key without comparing texts.
+  enum class Slot : uint8_t {
+    ThisIslocked,
+    TotalHores,
+    HoresEarnCoin,
+    CurrantLevel,
+    LevelUpdateValue,
+    LevelUpdateIncreseValue,
+    After_Level_Increse_LevelUpdateIncreseValue,
+    LevelValueIncreseValue,
+    TargetLevelIndex,
+    WasTargetLevel,
+    MapRate,
+    RatingIsFiveStar,
+    CurrantSpeedBonus,
+    CurrantSpeedBonus_Increse_Value,
+    CurrantSpeedBonus_slider,
+    CurrantSpeedBonus_StarValue,
+    Count
   };
-  mutable std::deque<KeyFor> keys_;
+  // The key of `suffix` for the current MapName, made on first use. A new MapName makes new
+  // keys; those made for the earlier name stay sound for any handle still holding one.
+  const std::shared_ptr<const PrefKey>& Key(Slot slot, const char* suffix) const {
+    const std::shared_ptr<const PrefKey>& key = keys_[static_cast<size_t>(slot)];
+    if (key && keysFor_ == MapName) return key;
+    return MakeKey(slot, suffix);
+  }
+  const std::shared_ptr<const PrefKey>& MakeKey(Slot slot, const char* suffix) const;
+  mutable std::string keysFor_;  // the MapName the slots were made for
+  mutable std::array<std::shared_ptr<const PrefKey>, static_cast<size_t>(Slot::Count)> keys_;
 };
 
 }  // namespace paddock

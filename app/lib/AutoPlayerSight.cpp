@@ -16,7 +16,7 @@ void Sight::Refresh(const World& world) {
 
 GameObject* Sight::Find(const World& world, std::string_view name) {
   Refresh(world);
-  auto it = named_.find(std::string(name));
+  auto it = named_.find(name);
   if (it == named_.end()) {
     std::vector<GameObject*> all;
     for (const auto& obj : world.objects())

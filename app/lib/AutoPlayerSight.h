@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -31,7 +30,7 @@ class Sight {
   template <class T>
   T* Get(const platform::World& world, const platform::GameObject* obj) {
     Refresh(world);
-    auto [it, made] = components_.try_emplace(Key{obj, typeid(T)}, nullptr);
+    auto [it, made] = components_.try_emplace(Key{obj, TypeTag<T>()}, nullptr);
     if (made) it->second = obj->GetComponent<T>();
     return static_cast<T*>(it->second);
   }
@@ -40,21 +39,32 @@ class Sight {
   std::vector<platform::Button*> Buttons(const platform::World& world, const platform::GameObject* root);
 
  private:
+  // One address per component type: hashing it costs nothing, where a type's hash_code
+  // hashes its whole mangled name on every look-up.
+  template <class T>
+  static const void* TypeTag() {
+    static const char tag = 0;
+    return &tag;
+  }
   struct Key {
     const platform::GameObject* obj;
-    std::type_index type;
+    const void* type;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      return std::hash<const void*>()(k.obj) ^ (k.type.hash_code() * 0x9e3779b97f4a7c15ull);
+      return std::hash<const void*>()(k.obj) ^ (std::hash<const void*>()(k.type) * 0x9e3779b97f4a7c15ull);
     }
   };
   void Refresh(const platform::World& world);
 
   uint64_t version_ = ~uint64_t{0};
   // Every object of each name asked for, in the world's order, shown or not.
-  std::unordered_map<std::string, std::vector<platform::GameObject*>> named_;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::vector<platform::GameObject*>, NameHash, std::equal_to<>> named_;
   std::unordered_map<Key, platform::Component*, KeyHash> components_;
   // Every button of a subtree, hidden ones included, in the walk's order.
   std::unordered_map<const platform::GameObject*, std::vector<platform::Button*>> buttons_;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "support/GameFixture.h"
 
 namespace paddock::test {
@@ -47,6 +49,45 @@ TEST_F(MapDataTest, MegaHorseKeysUseTheTrackObjectNameAndFlagsNeedExactlyOne) {
   m.UnloackValue = 0;
   store.SetInt("Track1_objThunderCurrantValue", 0);
   EXPECT_TRUE(m.IsComplete()) << "nothing to collect: complete from the start";
+}
+
+// The keys are kept between reads; a renamed track or mega horse must read and write under
+// its new name at once, and a handle taken before the rename keeps its own key.
+TEST_F(MapDataTest, KeysFollowARenameAtOnce) {
+  StartGame();
+  MapManagment& t = track(0);
+  MapData& d = t.mapData;
+  MagaHores& m = d.MagaHoresList[0];
+  store.SetInt("Track1CurrantLevel", 4);
+  store.SetInt("Track1_objThunderCurrantValue", 3);
+  ASSERT_EQ(d.CurrantLevel(), 4);
+  ASSERT_EQ(m.CurrantValue(), 3);
+  IntPref before = d.CurrantLevel();
+
+  struct Rename {
+    const char* what;
+    std::function<void()> rename;
+    const char* levelKey;  // where the track's level is read and written now
+    const char* partsKey;  // where the mega horse's parts are
+  };
+  const Rename steps[] = {
+      {"the track's MapName", [&] { d.MapName = "Meadow"; }, "MeadowCurrantLevel", "Track1_objThunderCurrantValue"},
+      {"the track's object", [&] { t.gameObject()->name = "Meadow_obj"; }, "MeadowCurrantLevel",
+       "Meadow_objThunderCurrantValue"},
+      {"the mega horse", [&] { m.Name = "Storm"; }, "MeadowCurrantLevel", "Meadow_objStormCurrantValue"},
+      {"the MapName back", [&] { d.MapName = "Track1"; }, "Track1CurrantLevel", "Meadow_objStormCurrantValue"},
+  };
+  int32_t n = 10;
+  for (const Rename& step : steps) {
+    step.rename();
+    EXPECT_EQ(d.CurrantLevel(), store.GetInt(step.levelKey, 1)) << step.what;
+    EXPECT_EQ(m.CurrantValue(), store.GetInt(step.partsKey, 0)) << step.what;
+    d.CurrantLevel() = ++n;
+    m.CurrantValue() = ++n;
+    EXPECT_EQ(store.GetInt(step.levelKey, -1), n - 1) << step.what;
+    EXPECT_EQ(store.GetInt(step.partsKey, -1), n) << step.what;
+  }
+  EXPECT_EQ(before.key(), "Track1CurrantLevel") << "a handle keeps the key it was made with";
 }
 
 TEST_F(MapDataTest, ClaimedMegaHorseRunsAndCounts) {
