@@ -1,6 +1,7 @@
 #include "platform/UIRect.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/UIService.h"
 #include "platform/World.h"
@@ -12,6 +13,12 @@ namespace {
 uint64_t gCanvasSerial = 0;
 
 Vector2 XY(Vector3 v) { return {v.x, v.y}; }
+
+// Bit for bit, so that a change between 0 and -0 or to a NaN is a change too.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 }  // namespace
 
@@ -114,6 +121,7 @@ void RectTransform::SyncLocal() {
 }
 
 void RectTransform::SyncLocal(const Rect& pr) {
+  if (laidValid_ && !SameBits(pr, laid_.parentRect)) laidValid_ = false;
   Vector2 lo{pr.x + anchorMin.x * pr.width, pr.y + anchorMin.y * pr.height};
   Vector2 hi{pr.x + anchorMax.x * pr.width, pr.y + anchorMax.y * pr.height};
   Vector2 ref{lo.x + (hi.x - lo.x) * pivot.x, lo.y + (hi.y - lo.y) * pivot.y};
@@ -133,6 +141,20 @@ void RectTransform::SyncLocal(const Rect& pr) {
   appliedLocal_ = local;
   appliedAnchored_ = anchoredPosition;
   appliedRef_ = ref;
+}
+
+const Rect& RectTransform::Lay(const Rect& pr) {
+  // With all of these as they were, SyncLocal would find nothing moved, edited or re-anchored
+  // and write nothing, and RectIn would give the same rect.
+  if (laidValid_ && laidTransform_ == transform().version() && SameBits(pr, laid_.parentRect) &&
+      SameBits(anchorMin, laid_.anchorMin) && SameBits(anchorMax, laid_.anchorMax) && SameBits(pivot, laid_.pivot) &&
+      SameBits(anchoredPosition, laid_.anchoredPosition) && SameBits(sizeDelta, laid_.sizeDelta))
+    return laid_.own;
+  SyncLocal(pr);
+  laid_ = {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, pr, RectIn(pr)};
+  laidTransform_ = transform().version();
+  laidValid_ = true;
+  return laid_.own;
 }
 
 void RectTransform::ForceUpdate() {
@@ -215,9 +237,18 @@ void Canvas::SyncRoot() {
   if (!isRootCanvas()) return;
   float s = scaleFactor();
   Transform& t = transform();
-  t.SetPosition({world().screenWidth() * 0.5f, world().screenHeight() * 0.5f, 0});
+  const int width = world().screenWidth(), height = world().screenHeight();
+  if (rootPlaced_ && width == placedWidth_ && height == placedHeight_ && SameBits(s, placedScale_) &&
+      t.WorldVersion() == placedVersion_)
+    return;
+  t.SetPosition({width * 0.5f, height * 0.5f, 0});
   t.SetRotation(Quaternion::identity());
   t.SetLocalScale({s, s, 1});
+  rootPlaced_ = true;
+  placedWidth_ = width;
+  placedHeight_ = height;
+  placedScale_ = s;
+  placedVersion_ = t.WorldVersion();
 }
 
 void Canvas::Awake() { serial_ = ++gCanvasSerial; }

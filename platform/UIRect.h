@@ -19,7 +19,9 @@
 // one object and its parents when its placement is read (GetWorldCorners, ScreenRect, the
 // screen-point conversion). Objects that are not active in the hierarchy (closed panels) are
 // laid out in the late step only when the tree or the screen size changed; otherwise they
-// catch up in the frame they show.
+// catch up in the frame they show. A rect whose inputs (its parent's rect, its fields, its
+// transform) are as the last layout left them is not laid out again: that step would change
+// nothing.
 #pragma once
 
 #include <algorithm>
@@ -91,6 +93,10 @@ class RectTransform : public Component {
   // One layout step for this object alone; the parent must be current.
   void SyncLocal();
   void SyncLocal(const Rect& parentRect);
+  // The layout pass's step: SyncLocal in `parentRect`, then this object's own rect in it.
+  // Skipped when nothing it reads changed since the pass last took it: the parent's rect,
+  // the placement fields (compared bit for bit) and the transform (its version).
+  const Rect& Lay(const Rect& parentRect);
   // This object's rect, walking from its outermost canvas down; with `sync`, laying out each
   // level on the way (ForceUpdate). False when it is not under a canvas.
   bool ChainRect(bool sync, Rect& own) const;
@@ -100,6 +106,15 @@ class RectTransform : public Component {
   Vector2 appliedLocal_{};
   Vector2 appliedAnchored_{};
   Vector2 appliedRef_{};
+  // What Lay last laid out from, and its result. A SyncLocal in another parent rect (a
+  // placement read on demand while the parent was elsewhere) makes it stale.
+  struct Laid {
+    Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    Rect parentRect, own;
+  };
+  Laid laid_{};
+  uint64_t laidTransform_ = 0;
+  bool laidValid_ = false;
 };
 
 // The rect of `obj` in its own local space, as its children see it. False when `obj` is
@@ -148,6 +163,12 @@ class Canvas : public Component {
   mutable int scaleWidth_ = 0, scaleHeight_ = 0;
   mutable Vector2 scaleReference_{};
   mutable float scaleMatch_ = 0, scale_ = 1;
+  // What SyncRoot last placed the canvas from: with the same screen, scale and placement
+  // (its world version), placing it again would write the same values.
+  bool rootPlaced_ = false;
+  int placedWidth_ = 0, placedHeight_ = 0;
+  float placedScale_ = 0;
+  uint64_t placedVersion_ = 0;
 };
 
 // Clips the drawing and the hit tests of everything below it to its rect.

@@ -196,14 +196,13 @@ void UIService::Register(Canvas* canvas) {
 
 void UIService::Unregister(Canvas* canvas) { std::erase(canvases_, canvas); }
 
-std::vector<Canvas*> UIService::SortedRoots() const {
-  std::vector<Canvas*> roots;
+void UIService::SortedRoots(std::vector<Canvas*>& roots) const {
+  roots.clear();
   for (Canvas* c : canvases_)
     if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
   std::sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial_ < b->serial_;
   });
-  return roots;
 }
 
 void UIService::OnObjectDestroyed(GameObject& obj) {
@@ -222,8 +221,7 @@ void UIService::LayoutTree(GameObject& obj, const Rect& parentRect) {
   const Parts& parts = PartsOf(obj);
   Rect own;
   if (parts.rect) {
-    parts.rect->SyncLocal(parentRect);
-    own = parts.rect->RectIn(parentRect);
+    own = parts.rect->Lay(parentRect);
   } else {
     Vector3 lp = obj.transform.localPosition();
     own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
@@ -241,7 +239,7 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
   layoutOrder_.clear();
   for (Canvas* c : roots) {
     const int at = static_cast<int>(layoutOrder_.size());
-    layoutOrder_.push_back({c->gameObject(), nullptr, c, -1});
+    layoutOrder_.push_back({c->gameObject(), nullptr, c, nullptr, -1});
     GameObject& root = *c->gameObject();
     for (size_t i = 0; i < root.children().size(); ++i) AppendLayout(*root.children()[i], at);
     layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
@@ -256,13 +254,16 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
 
 void UIService::AppendLayout(GameObject& obj, int parent) {
   const int at = static_cast<int>(layoutOrder_.size());
-  layoutOrder_.push_back({&obj, &PartsOf(obj), nullptr, parent});
+  const Parts& parts = PartsOf(obj);
+  const bool drives = !parts.sliders.empty() || !parts.scrollbars.empty() || !parts.scrollRects.empty();
+  layoutOrder_.push_back({&obj, &parts, nullptr, parts.rect, parent, 0, drives});
   for (size_t i = 0; i < obj.children().size(); ++i) AppendLayout(*obj.children()[i], at);
   layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
 }
 
 void UIService::Layout() {
-  std::vector<Canvas*> roots = SortedRoots();
+  std::vector<Canvas*>& roots = roots_;
+  SortedRoots(roots);
   // Hidden objects are most of the interface (closed panels): they are laid out when the tree
   // or the screen changes, so that new ones are placed at once, and otherwise when shown.
   bool everything = false;
@@ -306,17 +307,15 @@ void UIService::Layout() {
       i = static_cast<size_t>(e.end) - 1;
       continue;
     }
-    const Parts& parts = *e.parts;
     const Rect& parentRect = layoutRects_[static_cast<size_t>(e.parent)];
-    Rect own;
-    if (parts.rect) {
-      parts.rect->SyncLocal(parentRect);
-      own = parts.rect->RectIn(parentRect);
+    if (e.rect) {
+      layoutRects_[i] = e.rect->Lay(parentRect);
     } else {
       Vector3 lp = e.obj->transform.localPosition();
-      own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
+      layoutRects_[i] = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
     }
-    layoutRects_[i] = own;
+    if (!e.drives) continue;
+    const Parts& parts = *e.parts;
     for (Slider* sl : parts.sliders) sl->UpdateVisuals();
     for (Scrollbar* b : parts.scrollbars) b->UpdateVisuals();
     for (ScrollRect* sr : parts.scrollRects)
@@ -328,7 +327,9 @@ void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn
   Layout();
   hidden_.clear();
   dimmed_.clear();
-  for (Canvas* c : SortedRoots()) Walk(*c->gameObject(), *c, WalkState{}, fn);
+  std::vector<Canvas*> roots;
+  SortedRoots(roots);
+  for (Canvas* c : roots) Walk(*c->gameObject(), *c, WalkState{}, fn);
 }
 
 // ---------------------------------------------------------------- routing

@@ -127,7 +127,8 @@ class UIService : public EngineService {
   };
   struct WalkState;
   const Parts& PartsOf(const GameObject& obj);
-  std::vector<Canvas*> SortedRoots() const;
+  // The active root canvases in drawing order, into `out`.
+  void SortedRoots(std::vector<Canvas*>& out) const;
   void LayoutTree(GameObject& obj, const Rect& parentRect);
   // The layout walk laid flat: rebuilt when the tree or the set of root canvases changes,
   // so that a frame with an unchanged interface walks an array instead of the tree and
@@ -135,9 +136,11 @@ class UIService : public EngineService {
   struct LayoutEntry {
     GameObject* obj = nullptr;
     const Parts* parts = nullptr;
-    Canvas* root = nullptr;  // set on a root canvas's entry, which places the canvas
-    int parent = -1;         // entry whose rect this one lays out in
-    int end = 0;             // one past the last entry of this object's subtree
+    Canvas* root = nullptr;         // set on a root canvas's entry, which places the canvas
+    RectTransform* rect = nullptr;  // the parts' rect, at hand
+    int parent = -1;                // entry whose rect this one lays out in
+    int end = 0;                    // one past the last entry of this object's subtree
+    bool drives = false;            // has sliders, scrollbars or scroll views to keep in step
   };
   void BuildLayoutOrder(const std::vector<Canvas*>& roots);
   void AppendLayout(GameObject& obj, int parent);
@@ -160,6 +163,7 @@ class UIService : public EngineService {
   std::vector<LayoutEntry> layoutOrder_;
   std::vector<Rect> layoutRects_;  // per entry, filled during a pass
   std::vector<Canvas*> layoutRoots_;
+  std::vector<Canvas*> roots_;  // this pass's, kept to spare an allocation per pass
   // The root canvases' treeVersion() when the order was built: changes elsewhere in the world
   // (horses, effects on the tracks) leave the interface's own trees, and so the order, alone.
   std::vector<uint64_t> layoutRootTrees_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/Camera.h"
 #include "platform/UI.h"
@@ -15,9 +16,9 @@ struct Placement {
   Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
 };
 
-class UILayout : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A canvas over a 1080 by 1920 screen at scale 1, and rects to place on it.
+struct CanvasStage {
+  CanvasStage() {
     canvasObj = world.CreateObject("Canvas");
     canvas = canvasObj->AddComponent<Canvas>();
     scaler = canvasObj->AddComponent<CanvasScaler>();
@@ -39,6 +40,8 @@ class UILayout : public ::testing::Test {
   Canvas* canvas = nullptr;
   CanvasScaler* scaler = nullptr;
 };
+
+class UILayout : public ::testing::Test, public CanvasStage {};
 
 void ExpectRect(Rect actual, Rect expected) {
   EXPECT_NEAR(actual.x, expected.x, 1e-3f);
@@ -226,6 +229,117 @@ TEST_F(UILayout, AClosedPanelIsPlacedWhenItOpens) {
   EXPECT_NEAR(ok->transform().position().x, 1080 - 60, 1e-3f);
   EXPECT_NEAR(ok->transform().position().y, 2400 - 30, 1e-3f);
   EXPECT_NEAR(after->transform().position().y, 9, 1e-3f);
+}
+
+// A settled interface is not laid out again from scratch each frame; whatever a layout step
+// reads that changes must still move what depends on it, in the very next frame.
+TEST(UILayoutChanges, EveryChangeALayoutStepReadsIsLaidOutInTheNextFrame) {
+  struct Scene {
+    RectTransform *panel, *corner, *fill, *side, *handle, *closed, *closedChild;
+    Slider* slider;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(CanvasStage&, Scene&)> change;
+    RectTransform* Scene::*watched;
+    Vector2 at;  // the watched object's pivot on the screen afterwards
+  };
+  const Case cases[] = {
+      {"anchoredPosition edited",
+       [](CanvasStage&, Scene& s) {
+         s.panel->anchoredPosition = {100, 0};
+       },
+       &Scene::corner,
+       {840, 1060}},
+      {"parent resized: a corner child",
+       [](CanvasStage&, Scene& s) {
+         s.panel->sizeDelta = {600, 200};
+       },
+       &Scene::corner,
+       {840, 1060}},
+      {"parent resized: a stretched child",
+       [](CanvasStage&, Scene& s) {
+         s.panel->sizeDelta = {600, 200};
+       },
+       &Scene::fill,
+       {240, 860}},
+      {"parent re-anchored",
+       [](CanvasStage&, Scene& s) {
+         s.panel->anchorMin = {0, 0};
+         s.panel->anchorMax = {0, 0};
+       },
+       &Scene::corner,
+       {200, 100}},
+      {"parent's pivot edited",
+       [](CanvasStage&, Scene& s) {
+         s.panel->pivot = {0, 0};
+       },
+       &Scene::fill,
+       {540, 960}},
+      {"parent moved by game code",
+       [](CanvasStage&, Scene& s) {
+         s.panel->transform().SetPosition({640, 960, 0});
+       },
+       &Scene::corner,
+       {840, 1060}},
+      {"screen resized",
+       [](CanvasStage& t, Scene&) { t.world.SetScreenSize(2160, 3840); },
+       &Scene::corner,
+       {1480, 2120}},
+      {"scaler's reference changed",
+       [](CanvasStage& t, Scene&) {
+         t.scaler->referenceResolution = {540, 960};
+       },
+       &Scene::corner,
+       {940, 1160}},
+      {"slider's value set", [](CanvasStage&, Scene& s) { s.slider->SetValue(0.5f); }, &Scene::handle, {540, 460}},
+      {"moved under another parent",
+       [](CanvasStage&, Scene& s) { s.corner->gameObject()->SetParent(s.side->gameObject(), false); },
+       &Scene::corner,
+       {640, 1510}},
+      {"resized while closed, then shown",
+       [](CanvasStage& t, Scene& s) {
+         s.closed->sizeDelta = {500, 300};
+         t.world.Tick(kFrame);
+         s.closed->gameObject()->SetActive(true);
+       },
+       &Scene::closedChild,
+       {790, 1110}},
+      // A placement read while the parent was briefly elsewhere places the child there; the
+      // parent's return must bring the child back.
+      {"read on demand in a passing parent rect",
+       [](CanvasStage&, Scene& s) {
+         s.panel->sizeDelta = {600, 200};
+         s.corner->ScreenRect();
+         s.panel->sizeDelta = {400, 200};
+       },
+       &Scene::corner,
+       {740, 1060}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CanvasStage t;
+    const Vector2 centre{.5f, .5f}, topRight{1, 1};
+    Scene s{};
+    s.panel = t.Box("panel", t.canvasObj, {centre, centre, centre, {0, 0}, {400, 200}});
+    s.corner = t.Box("corner", s.panel->gameObject(), {topRight, topRight, topRight, {0, 0}, {50, 50}});
+    s.fill = t.Box("fill", s.panel->gameObject(), {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {-20, -20}});
+    s.side = t.Box("side", t.canvasObj, {centre, centre, centre, {0, 500}, {200, 100}});
+    RectTransform* bar = t.Box("bar", t.canvasObj, {centre, centre, centre, {0, -500}, {200, 20}});
+    s.handle = t.Box("handle", bar->gameObject(), {{0, 0}, {0, 1}, centre, {0, 0}, {10, 0}});
+    s.slider = bar->gameObject()->AddComponent<Slider>();
+    s.slider->handleRect = s.handle;
+    s.closed = t.Box("closed", t.canvasObj, {centre, centre, centre, {0, 0}, {300, 300}});
+    s.closedChild = t.Box("closedChild", s.closed->gameObject(), {topRight, topRight, topRight, {0, 0}, {20, 20}});
+    s.closed->gameObject()->SetActive(false);
+    for (int i = 0; i < 3; ++i) t.world.Tick(kFrame);
+
+    c.change(t, s);
+    t.world.Tick(kFrame);
+    Vector3 p = (s.*c.watched)->transform().position();
+    EXPECT_NEAR(p.x, c.at.x, 1e-3f);
+    EXPECT_NEAR(p.y, c.at.y, 1e-3f);
+  }
 }
 
 // Placement read on demand walks from the outermost canvas down; a plain object or a canvas
