@@ -75,50 +75,61 @@ struct UIService::WalkState {
 };
 
 const UIService::Parts& UIService::PartsOf(const GameObject& obj) {
-  Parts& p = parts_[&obj];
   const auto& comps = obj.components();
-  bool same = p.signature.size() == comps.size();
-  for (size_t i = 0; same && i < comps.size(); ++i) same = p.signature[i] == comps[i].get();
-  if (same) return p;
-  p = Parts{};
-  for (auto& c : comps) {
-    Component* comp = c.get();
-    p.signature.push_back(comp);
-    if (auto* rt = dynamic_cast<RectTransform*>(comp)) {
-      if (!p.rect) p.rect = rt;
-    } else if (auto* g = dynamic_cast<Graphic*>(comp)) {
-      p.drawn.push_back({g, nullptr});
-      if (auto* img = dynamic_cast<Image*>(g); img && !p.image) p.image = img;
-    } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
-      p.drawn.push_back({nullptr, ps});
-    } else if (auto* a = dynamic_cast<Animator*>(comp)) {
-      p.animators.push_back(a);
-    } else if (dynamic_cast<RectMask2D*>(comp)) {
-      p.mask = true;
-    } else if (auto* sr = dynamic_cast<ScrollRect*>(comp)) {
-      p.scrollRects.push_back(sr);
-    } else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
-      p.selectables.push_back(sel);
-      if (auto* t = dynamic_cast<Toggle*>(sel)) p.toggles.push_back(t);
-      if (auto* sl = dynamic_cast<Slider*>(sel)) p.sliders.push_back(sl);
-      if (auto* sb = dynamic_cast<Scrollbar*>(sel)) p.scrollbars.push_back(sb);
-    }
+  const Parts*& known = parts_[&obj];
+  if (known && known->types.size() == comps.size()) {
+    bool same = true;
+    for (size_t i = 0; same && i < comps.size(); ++i) same = &typeid(*comps[i]) == known->types[i];
+    if (same) return *known;
   }
-  return p;
+  std::vector<const std::type_info*> types;
+  types.reserve(comps.size());
+  for (auto& c : comps) types.push_back(&typeid(*c));
+  auto it = shapes_.find(types);
+  if (it == shapes_.end()) {
+    auto p = std::make_unique<Parts>();
+    p->types = types;
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* comp = comps[i].get();
+      const int at = static_cast<int>(i);
+      if (dynamic_cast<RectTransform*>(comp)) {
+        if (p->rect < 0) p->rect = at;
+      } else if (auto* g = dynamic_cast<Graphic*>(comp)) {
+        p->drawn.push_back({at, true});
+        if (dynamic_cast<Image*>(g) && p->image < 0) p->image = at;
+      } else if (dynamic_cast<ParticleSystem*>(comp)) {
+        p->drawn.push_back({at, false});
+      } else if (dynamic_cast<Animator*>(comp)) {
+        p->animators.push_back(at);
+      } else if (dynamic_cast<RectMask2D*>(comp)) {
+        p->mask = true;
+      } else if (dynamic_cast<ScrollRect*>(comp)) {
+        p->scrollRects.push_back(at);
+      } else if (auto* sel = dynamic_cast<Selectable*>(comp)) {
+        p->selectables.push_back(at);
+        if (dynamic_cast<Toggle*>(sel)) p->toggles.push_back(at);
+        if (dynamic_cast<Slider*>(sel)) p->sliders.push_back(at);
+        if (dynamic_cast<Scrollbar*>(sel)) p->scrollbars.push_back(at);
+      }
+    }
+    it = shapes_.emplace(std::move(types), std::move(p)).first;
+  }
+  known = it->second.get();
+  return *known;
 }
 
 // The nearest enabled Selectable on the object or above it, as a press handler is found.
 Selectable* UIService::NearestSelectable(GameObject* obj) {
   for (; obj; obj = obj->parent())
-    for (Selectable* s : PartsOf(*obj).selectables)
-      if (s->enabled()) return s;
+    for (int i : PartsOf(*obj).selectables)
+      if (auto* s = Part<Selectable>(*obj, i); s->enabled()) return s;
   return nullptr;
 }
 
 ScrollRect* UIService::NearestScrollRect(GameObject* obj) {
   for (; obj; obj = obj->parent())
-    for (ScrollRect* s : PartsOf(*obj).scrollRects)
-      if (s->isActiveAndEnabled()) return s;
+    for (int i : PartsOf(*obj).scrollRects)
+      if (auto* s = Part<ScrollRect>(*obj, i); s->isActiveAndEnabled()) return s;
   return nullptr;
 }
 
@@ -131,8 +142,8 @@ void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
   Rect own;
   if (canvas.gameObject() == &obj) {
     own = canvas.canvasRect();
-  } else if (parts.rect) {
-    own = parts.rect->RectIn(st.parentRect);
+  } else if (parts.rect >= 0) {
+    own = Part<RectTransform>(obj, parts.rect)->RectIn(st.parentRect);
   } else {
     Vector3 lp = obj.transform.localPosition();
     own = {st.parentRect.x - lp.x, st.parentRect.y - lp.y, st.parentRect.width, st.parentRect.height};
@@ -141,29 +152,33 @@ void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
   Vector3 corners[4];
   CornersOf(world, own, corners);
 
-  for (Animator* a : parts.animators)
-    if (a->isActiveAndEnabled()) st.alpha *= a->alpha();
+  for (int i : parts.animators)
+    if (auto* a = Part<Animator>(obj, i); a->isActiveAndEnabled()) st.alpha *= a->alpha();
   if (parts.mask) {
     Rect r = CornerBounds(corners);
     st.clip = st.clipped ? Rect::Intersect(st.clip, r) : r;
     st.clipped = true;
   }
-  for (Toggle* t : parts.toggles)
-    if (t->isActiveAndEnabled() && t->graphic && !t->isOn()) hidden_.push_back(t->graphic);
-  for (Selectable* s : parts.selectables) {
+  for (int i : parts.toggles)
+    if (auto* t = Part<Toggle>(obj, i); t->isActiveAndEnabled() && t->graphic && !t->isOn())
+      hidden_.push_back(t->graphic);
+  const Graphic* image = parts.image >= 0 ? Part<Graphic>(obj, parts.image) : nullptr;
+  for (int i : parts.selectables) {
+    auto* s = Part<Selectable>(obj, i);
     if (!s->isActiveAndEnabled() || s->interactable) continue;
-    if (const Graphic* g = s->targetGraphic ? s->targetGraphic : parts.image) dimmed_.push_back(g);
+    if (const Graphic* g = s->targetGraphic ? s->targetGraphic : image) dimmed_.push_back(g);
   }
 
   for (const Parts::Drawn& item : parts.drawn) {
-    Component* comp = item.graphic ? static_cast<Component*>(item.graphic) : item.particles;
+    Component* comp = Part<Component>(obj, item.index);
     if (!comp->isActiveAndEnabled()) continue;
     UIDrawable d;
     d.canvas = &canvas;
     d.transform = &obj.transform;
     d.clipped = st.clipped;
     d.clip = st.clip;
-    if (Graphic* g = item.graphic) {
+    if (item.graphic) {
+      auto* g = static_cast<Graphic*>(comp);
       if (std::find(hidden_.begin(), hidden_.end(), g) != hidden_.end()) continue;
       d.graphic = g;
       std::copy(corners, corners + 4, d.corners);
@@ -172,7 +187,7 @@ void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
       d.color.a *= st.alpha;
       if (std::find(dimmed_.begin(), dimmed_.end(), g) != dimmed_.end()) d.color = Dim(d.color);
     } else {
-      ParticleSystem* ps = item.particles;
+      auto* ps = static_cast<ParticleSystem*>(comp);
       if (ps->particles().empty()) continue;
       d.particles = ps;
       Vector3 at = world.t;
@@ -220,18 +235,16 @@ void UIService::OnObjectDestroyed(GameObject& obj) {
 void UIService::LayoutTree(GameObject& obj, const Rect& parentRect) {
   const Parts& parts = PartsOf(obj);
   Rect own;
-  if (parts.rect) {
-    own = parts.rect->Lay(parentRect);
+  if (parts.rect >= 0) {
+    own = Part<RectTransform>(obj, parts.rect)->Lay(parentRect);
   } else {
     Vector3 lp = obj.transform.localPosition();
     own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
   }
-  for (Slider* s : parts.sliders) s->UpdateVisuals();
-  for (Scrollbar* b : parts.scrollbars) b->UpdateVisuals();
-  // A scroll view measures its content, which may look the objects' parts up again: copy.
-  std::vector<ScrollRect*> scrolls = parts.scrollRects;
-  for (ScrollRect* sr : scrolls)
-    if (sr->isActiveAndEnabled()) sr->Sync();
+  for (int i : parts.sliders) Part<Slider>(obj, i)->UpdateVisuals();
+  for (int i : parts.scrollbars) Part<Scrollbar>(obj, i)->UpdateVisuals();
+  for (int i : parts.scrollRects)
+    if (auto* sr = Part<ScrollRect>(obj, i); sr->isActiveAndEnabled()) sr->Sync();
   for (size_t i = 0; i < obj.children().size(); ++i) LayoutTree(*obj.children()[i], own);
 }
 
@@ -256,7 +269,8 @@ void UIService::AppendLayout(GameObject& obj, int parent) {
   const int at = static_cast<int>(layoutOrder_.size());
   const Parts& parts = PartsOf(obj);
   const bool drives = !parts.sliders.empty() || !parts.scrollbars.empty() || !parts.scrollRects.empty();
-  layoutOrder_.push_back({&obj, &parts, nullptr, parts.rect, parent, 0, drives});
+  RectTransform* rect = parts.rect >= 0 ? Part<RectTransform>(obj, parts.rect) : nullptr;
+  layoutOrder_.push_back({&obj, &parts, nullptr, rect, parent, 0, drives});
   for (size_t i = 0; i < obj.children().size(); ++i) AppendLayout(*obj.children()[i], at);
   layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
 }
@@ -316,10 +330,10 @@ void UIService::Layout() {
     }
     if (!e.drives) continue;
     const Parts& parts = *e.parts;
-    for (Slider* sl : parts.sliders) sl->UpdateVisuals();
-    for (Scrollbar* b : parts.scrollbars) b->UpdateVisuals();
-    for (ScrollRect* sr : parts.scrollRects)
-      if (sr->isActiveAndEnabled()) sr->Sync();
+    for (int k : parts.sliders) Part<Slider>(*e.obj, k)->UpdateVisuals();
+    for (int k : parts.scrollbars) Part<Scrollbar>(*e.obj, k)->UpdateVisuals();
+    for (int k : parts.scrollRects)
+      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) sr->Sync();
   }
 }
 

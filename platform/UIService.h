@@ -18,6 +18,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -105,26 +108,26 @@ class UIService : public EngineService {
     ScrollRect* scroll = nullptr;
     bool dragging = false;
   };
-  // What the interface needs from an object's components, sorted out once for each set of
-  // components the object has (a type test per component per frame costs more than the
-  // rest of the walk together).
+  // What the interface needs from an object's components, as places in its component list.
+  // It is worked out once for each distinct list of component types and shared by every
+  // object with that list: a type test per component per frame costs more than the rest of
+  // the walk together, and a copy per object costs hundreds of bytes for each floating label.
   struct Parts {
-    std::vector<const Component*> signature;
-    RectTransform* rect = nullptr;
-    Image* image = nullptr;  // the first one
+    std::vector<const std::type_info*> types;
+    int rect = -1;   // the first RectTransform
+    int image = -1;  // the first Image
     bool mask = false;
-    std::vector<Animator*> animators;
-    std::vector<Selectable*> selectables;
-    std::vector<Toggle*> toggles;
     struct Drawn {
-      Graphic* graphic = nullptr;
-      ParticleSystem* particles = nullptr;
+      int index = -1;
+      bool graphic = false;  // a Graphic; otherwise a ParticleSystem
     };
     std::vector<Drawn> drawn;  // in component order
-    std::vector<Slider*> sliders;
-    std::vector<Scrollbar*> scrollbars;
-    std::vector<ScrollRect*> scrollRects;
+    std::vector<int> animators, selectables, toggles, sliders, scrollbars, scrollRects;
   };
+  template <class T>
+  static T* Part(const GameObject& obj, int index) {
+    return static_cast<T*>(obj.components()[static_cast<size_t>(index)].get());
+  }
   struct WalkState;
   const Parts& PartsOf(const GameObject& obj);
   // The active root canvases in drawing order, into `out`.
@@ -159,7 +162,8 @@ class UIService : public EngineService {
   int keys_ = 0;
   std::vector<Canvas*> canvases_;
   Press press_;
-  std::unordered_map<const GameObject*, Parts> parts_;
+  std::unordered_map<const GameObject*, const Parts*> parts_;
+  std::map<std::vector<const std::type_info*>, std::unique_ptr<Parts>> shapes_;  // by component types
   std::vector<LayoutEntry> layoutOrder_;
   std::vector<Rect> layoutRects_;  // per entry, filled during a pass
   std::vector<Canvas*> layoutRoots_;
