@@ -121,7 +121,7 @@ void RectTransform::SyncLocal() {
 }
 
 void RectTransform::SyncLocal(const Rect& pr) {
-  if (laidValid_ && !SameBits(pr, laid_.parentRect)) laidValid_ = false;
+  if (laidValid_ && !SameBits(pr, laidParent_)) laidValid_ = false;
   Vector2 lo{pr.x + anchorMin.x * pr.width, pr.y + anchorMin.y * pr.height};
   Vector2 hi{pr.x + anchorMax.x * pr.width, pr.y + anchorMax.y * pr.height};
   Vector2 ref{lo.x + (hi.x - lo.x) * pivot.x, lo.y + (hi.y - lo.y) * pivot.y};
@@ -143,18 +143,21 @@ void RectTransform::SyncLocal(const Rect& pr) {
   appliedRef_ = ref;
 }
 
-const Rect& RectTransform::Lay(const Rect& pr) {
+Rect RectTransform::Lay(const Rect& pr) {
   // With all of these as they were, SyncLocal would find nothing moved, edited or re-anchored
-  // and write nothing, and RectIn would give the same rect.
-  if (laidValid_ && laidTransform_ == transform().version() && SameBits(pr, laid_.parentRect) &&
-      SameBits(anchorMin, laid_.anchorMin) && SameBits(anchorMax, laid_.anchorMax) && SameBits(pivot, laid_.pivot) &&
-      SameBits(anchoredPosition, laid_.anchoredPosition) && SameBits(sizeDelta, laid_.sizeDelta))
-    return laid_.own;
-  SyncLocal(pr);
-  laid_ = {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, pr, RectIn(pr)};
-  laidTransform_ = transform().version();
-  laidValid_ = true;
-  return laid_.own;
+  // and write nothing: the transform unchanged means its position is the one last applied.
+  if (!laidValid_ || laidTransform_ != transform().version() || !SameBits(pr, laidParent_) ||
+      !SameBits(anchorMin, laidAnchorMin_) || !SameBits(anchorMax, laidAnchorMax_) || !SameBits(pivot, laidPivot_) ||
+      !SameBits(anchoredPosition, appliedAnchored_)) {
+    SyncLocal(pr);
+    laidValid_ = true;
+    laidParent_ = pr;
+    laidAnchorMin_ = anchorMin;
+    laidAnchorMax_ = anchorMax;
+    laidPivot_ = pivot;
+    laidTransform_ = transform().version();
+  }
+  return RectIn(pr);
 }
 
 void RectTransform::ForceUpdate() {

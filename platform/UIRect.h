@@ -94,9 +94,10 @@ class RectTransform : public Component {
   void SyncLocal();
   void SyncLocal(const Rect& parentRect);
   // The layout pass's step: SyncLocal in `parentRect`, then this object's own rect in it.
-  // Skipped when nothing it reads changed since the pass last took it: the parent's rect,
-  // the placement fields (compared bit for bit) and the transform (its version).
-  const Rect& Lay(const Rect& parentRect);
+  // SyncLocal is skipped when nothing it reads changed since the pass last ran it: the
+  // parent's rect, anchors and pivot (compared bit for bit), anchoredPosition (against what
+  // SyncLocal last applied) and the transform (its version).
+  Rect Lay(const Rect& parentRect);
   // This object's rect, walking from its outermost canvas down; with `sync`, laying out each
   // level on the way (ForceUpdate). False when it is not under a canvas.
   bool ChainRect(bool sync, Rect& own) const;
@@ -106,15 +107,12 @@ class RectTransform : public Component {
   Vector2 appliedLocal_{};
   Vector2 appliedAnchored_{};
   Vector2 appliedRef_{};
-  // What Lay last laid out from, and its result. A SyncLocal in another parent rect (a
-  // placement read on demand while the parent was elsewhere) makes it stale.
-  struct Laid {
-    Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
-    Rect parentRect, own;
-  };
-  Laid laid_{};
-  uint64_t laidTransform_ = 0;
+  // What Lay last ran SyncLocal from. A SyncLocal in another parent rect (a placement read
+  // on demand while the parent was elsewhere) makes it stale.
   bool laidValid_ = false;
+  Rect laidParent_{};
+  Vector2 laidAnchorMin_{}, laidAnchorMax_{}, laidPivot_{};
+  uint64_t laidTransform_ = 0;
 };
 
 // The rect of `obj` in its own local space, as its children see it. False when `obj` is
