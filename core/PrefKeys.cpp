@@ -7,44 +7,44 @@ using namespace platform;
 // The keys read every frame are resolved once (see PrefKey); the rest are read rarely.
 
 CoinsPref TotalCoins() {
-  static const auto key = std::make_shared<const PrefKey>(kTotalCoins);
+  static const PrefKey& key = InternedKey(kTotalCoins);
   return {key, kStartingCoins};
 }
 IntPref LevelNo() {
-  static const auto key = std::make_shared<const PrefKey>(kLevelNo);
+  static const PrefKey& key = InternedKey(kLevelNo);
   return {key, 1};
 }
 IntPref TargetLevelNo() {
-  static const auto key = std::make_shared<const PrefKey>(kTargetLevelNo);
+  static const PrefKey& key = InternedKey(kTargetLevelNo);
   return {key, 1};
 }
 FloatPref LevelPrograss() {
-  static const auto key = std::make_shared<const PrefKey>(kLevelPrograss);
+  static const PrefKey& key = InternedKey(kLevelPrograss);
   return {key, 0.0f};
 }
 IntPref LevelPrograssValue() {
-  static const auto key = std::make_shared<const PrefKey>(kLevelPrograssValue);
+  static const PrefKey& key = InternedKey(kLevelPrograssValue);
   return {key, 5};
 }
 IntPref GameTutorial() {
-  static const auto key = std::make_shared<const PrefKey>(kGameTutorial);
+  static const PrefKey& key = InternedKey(kGameTutorial);
   return {key, 0};
 }
 IntPref GiftBoxCounter() {
-  static const auto key = std::make_shared<const PrefKey>(kGiftBoxCounter);
+  static const PrefKey& key = InternedKey(kGiftBoxCounter);
   return {key, 0};
 }
 FlagPref Sound() {
-  static const auto key = std::make_shared<const PrefKey>(kSound);
+  static const PrefKey& key = InternedKey(kSound);
   return {key, true};
 }
 MusicPref Music() { return {kMusic, true}; }
 FlagPref VibrationOn() {
-  static const auto key = std::make_shared<const PrefKey>(kVibrationOn);
+  static const PrefKey& key = InternedKey(kVibrationOn);
   return {key, true};
 }
 IntPref CameraView() {
-  static const auto key = std::make_shared<const PrefKey>(kCameraView);
+  static const PrefKey& key = InternedKey(kCameraView);
   return {key, 0};
 }
 TextPref PrivacyAccepted() { return {kPrivacyAccepted, "No"}; }

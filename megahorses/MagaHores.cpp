@@ -10,8 +10,8 @@ const MagaHores::KeySet& MagaHores::Keys() const {
   const std::string& objectName = mapManagment ? mapManagment->gameObject()->name : kNoTrack;
   if (!keys_.currantValue || keys_.objectName != objectName || keys_.name != Name) {
     const std::string prefix = objectName + Name;
-    keys_ = {objectName, Name, std::make_shared<const PrefKey>(prefix + keys::mega::kCurrantValue),
-             std::make_shared<const PrefKey>(prefix + keys::mega::kIsClailed)};
+    keys_ = {objectName, Name, &platform::InternedKey(prefix + keys::mega::kCurrantValue),
+             &platform::InternedKey(prefix + keys::mega::kIsClailed)};
   }
   return keys_;
 }

@@ -3,7 +3,6 @@
 // its MapName) followed by the mega horse's Name.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "core/Engine.h"
@@ -18,8 +17,8 @@ struct MagaHores : MegaHorseRecord {
   GameObject* Horse_pb = nullptr;  // template cloned onto the track when claimed
   MapManagment* mapManagment = nullptr;
 
-  IntPref CurrantValue() const { return IntPref(Keys().currantValue, 0); }
-  FlagPref IsClailed() const { return FlagPref(Keys().isClailed, false); }
+  IntPref CurrantValue() const { return IntPref(*Keys().currantValue, 0); }
+  FlagPref IsClailed() const { return FlagPref(*Keys().isClailed, false); }
   bool IsComplete() const { return CurrantValue() >= UnloackValue; }
 
  private:
@@ -28,8 +27,8 @@ struct MagaHores : MegaHorseRecord {
   struct KeySet {
     std::string objectName;
     std::string name;
-    std::shared_ptr<const PrefKey> currantValue;
-    std::shared_ptr<const PrefKey> isClailed;
+    const PrefKey* currantValue = nullptr;  // interned
+    const PrefKey* isClailed = nullptr;
   };
   const KeySet& Keys() const;
   mutable KeySet keys_;

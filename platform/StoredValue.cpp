@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/DateTime.h"
@@ -23,6 +26,11 @@ void ReportUnreadable(const std::string& key, const std::string& text, std::stri
                   "; the default is used instead");
 }
 
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -32,6 +40,16 @@ std::string_view TrimBlanks(std::string_view s) {
 }  // namespace
 
 bool HasKey(std::string_view key) { return Prefs().HasKey(key); }
+
+const PrefKey& InternedKey(std::string_view text) {
+  // Nodes never move, and nothing is ever erased: the addresses stay good for the whole run.
+  static std::mutex guard;
+  static std::unordered_map<std::string, std::unique_ptr<const PrefKey>, TextHash, std::equal_to<>> keys;
+  std::lock_guard<std::mutex> lock(guard);
+  auto it = keys.find(text);
+  if (it == keys.end()) it = keys.emplace(std::string(text), std::make_unique<const PrefKey>(std::string(text))).first;
+  return *it->second;
+}
 
 const PrefValue* PrefKey::Refind(const PrefStore& s) const {
   value_ = s.Find(key_);

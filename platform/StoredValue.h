@@ -45,14 +45,21 @@ class PrefKey {
   mutable const PrefValue* value_ = nullptr;
 };
 
-// A handle's key: its own text, or a shared PrefKey (a handle may outlive whoever made it,
-// as a run's report outlives the game).
+// The one PrefKey of `text` for the rest of the run: made on first use and never freed, so a
+// handle may hold it by address however long it lives (as a run's report outlives the game)
+// and copying it costs no reference count. Meant for the game's own keys, a few hundred
+// texts in all (one per stored property of each track and mega horse, and the global ones).
+const PrefKey& InternedKey(std::string_view text);
+
+// A handle's key: its own text, an interned PrefKey, or a shared one (a handle may outlive
+// whoever made it).
 class HandleKey {
  public:
   HandleKey(std::string key) : own_(std::move(key)) {}
-  HandleKey(std::shared_ptr<const PrefKey> key) : slot_(std::move(key)) {}
-  const std::string& str() const { return slot_ ? slot_->str() : own_; }
-  const PrefValue* Find() const { return slot_ ? slot_->Find() : Prefs().Find(own_); }
+  HandleKey(const PrefKey& key) : key_(&key) {}
+  HandleKey(std::shared_ptr<const PrefKey> key) : key_(key.get()), keep_(std::move(key)) {}
+  const std::string& str() const { return key_ ? key_->str() : own_; }
+  const PrefValue* Find() const { return key_ ? key_->Find() : Prefs().Find(own_); }
   // The stored value if it is a T, else nothing (a key holding another kind reads as absent).
   template <class T>
   const T* FindAs() const {
@@ -62,13 +69,15 @@ class HandleKey {
 
  private:
   std::string own_;
-  std::shared_ptr<const PrefKey> slot_;
+  const PrefKey* key_ = nullptr;
+  std::shared_ptr<const PrefKey> keep_;
 };
 
 class IntPref {
  public:
   IntPref(std::string key, int32_t def = 0) : key_(std::move(key)), def_(def) {}
   IntPref(std::shared_ptr<const PrefKey> key, int32_t def = 0) : key_(std::move(key)), def_(def) {}
+  IntPref(const PrefKey& key, int32_t def = 0) : key_(key), def_(def) {}
   operator int32_t() const { return get(); }
   int32_t get() const {
     const int32_t* v = key_.FindAs<int32_t>();
@@ -93,6 +102,7 @@ class FloatPref {
  public:
   FloatPref(std::string key, float def = 0) : key_(std::move(key)), def_(def) {}
   FloatPref(std::shared_ptr<const PrefKey> key, float def = 0) : key_(std::move(key)), def_(def) {}
+  FloatPref(const PrefKey& key, float def = 0) : key_(key), def_(def) {}
   operator float() const { return get(); }
   float get() const {
     const float* v = key_.FindAs<float>();
@@ -113,6 +123,7 @@ class FlagPref {
  public:
   FlagPref(std::string key, bool def) : key_(std::move(key)), def_(def) {}
   FlagPref(std::shared_ptr<const PrefKey> key, bool def) : key_(std::move(key)), def_(def) {}
+  FlagPref(const PrefKey& key, bool def) : key_(key), def_(def) {}
   operator bool() const { return get(); }
   bool get() const {
     const int32_t* v = key_.FindAs<int32_t>();
@@ -132,6 +143,7 @@ class CoinsPref {
  public:
   CoinsPref(std::string key, int64_t def) : key_(std::move(key)), def_(def) {}
   CoinsPref(std::shared_ptr<const PrefKey> key, int64_t def) : key_(std::move(key)), def_(def) {}
+  CoinsPref(const PrefKey& key, int64_t def) : key_(key), def_(def) {}
   operator int64_t() const { return get(); }
   // A text that is not a 64-bit number is logged once and reads as the default.
   int64_t get() const;
@@ -153,6 +165,7 @@ class RatingPref {
  public:
   RatingPref(std::string key, double def) : key_(std::move(key)), def_(def) {}
   RatingPref(std::shared_ptr<const PrefKey> key, double def) : key_(std::move(key)), def_(def) {}
+  RatingPref(const PrefKey& key, double def) : key_(key), def_(def) {}
   operator double() const { return get(); }
   // A text that is not a number is logged once and reads as the default.
   double get() const;

@@ -6,14 +6,14 @@
 
 namespace paddock {
 
-const std::shared_ptr<const PrefKey>& MapData::MakeKey(Slot slot, const char* suffix) const {
+const PrefKey& MapData::MakeKey(Slot slot, const char* suffix) const {
   if (keysFor_ != MapName) {
     keys_ = {};
     keysFor_ = MapName;
   }
-  std::shared_ptr<const PrefKey>& key = keys_[static_cast<size_t>(slot)];
-  if (!key) key = std::make_shared<const PrefKey>(MapName + suffix);
-  return key;
+  const PrefKey*& key = keys_[static_cast<size_t>(slot)];
+  if (!key) key = &platform::InternedKey(MapName + suffix);
+  return *key;
 }
 
 void MapData::RemoveHorse(HoresController* horse) {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,16 +94,16 @@ struct MapData : TrackTuning {
     CurrantSpeedBonus_StarValue,
     Count
   };
-  // The key of `suffix` for the current MapName, made on first use. A new MapName makes new
-  // keys; those made for the earlier name stay sound for any handle still holding one.
-  const std::shared_ptr<const PrefKey>& Key(Slot slot, const char* suffix) const {
-    const std::shared_ptr<const PrefKey>& key = keys_[static_cast<size_t>(slot)];
-    if (key && keysFor_ == MapName) return key;
+  // The key of `suffix` for the current MapName, looked up on first use (keys are interned,
+  // so one kept past a rename or past the track's life stays sound).
+  const PrefKey& Key(Slot slot, const char* suffix) const {
+    const PrefKey* key = keys_[static_cast<size_t>(slot)];
+    if (key && keysFor_ == MapName) return *key;
     return MakeKey(slot, suffix);
   }
-  const std::shared_ptr<const PrefKey>& MakeKey(Slot slot, const char* suffix) const;
-  mutable std::string keysFor_;  // the MapName the slots were made for
-  mutable std::array<std::shared_ptr<const PrefKey>, static_cast<size_t>(Slot::Count)> keys_;
+  const PrefKey& MakeKey(Slot slot, const char* suffix) const;
+  mutable std::string keysFor_;                                                  // the MapName the slots were made for
+  mutable std::array<const PrefKey*, static_cast<size_t>(Slot::Count)> keys_{};  // interned
 };
 
 }  // namespace paddock

@@ -55,12 +55,14 @@ bool AutoPlayer::ActAds() {
   Memory& memory = gMemory[this];
   if (memory.world != &world()) memory = Memory{&world(), {}};
   const auto& children = canvas->children();
-  for (GameObject* child : children)
-    if (!Shown(child)) memory.asked.erase(child->name);
+  // (Nearly always nothing is remembered: no name to hash for every hidden child then.)
+  if (!memory.asked.empty())
+    for (GameObject* child : children)
+      if (!Shown(child)) memory.asked.erase(child->name);
   // The topmost panel first: it is the one a player sees.
   for (size_t i = children.size(); i-- > 0;) {
     GameObject* panel = children[i];
-    if (!Shown(panel) || !IsPanel(panel->name) || memory.asked.count(panel->name)) continue;
+    if (!Shown(panel) || !IsPanel(panel->name) || (!memory.asked.empty() && memory.asked.count(panel->name))) continue;
     for (Button* b : sight_.Buttons(world(), panel)) {
       if (!b->gameObject()->name.starts_with(kWatchVideo)) continue;
       // A panel that just popped up takes no tap yet: it is asked again on a later look.

@@ -83,8 +83,11 @@ class Recorder {
     for (size_t i = 0; i < tracks_.size() && i < gm->AllMapList.size(); ++i) {
       const MapManagment& m = *gm->AllMapList[i];
       const MapData& d = m.mapData;
-      TrackWatch before = tracks_[i];
-      TrackWatch& now = tracks_[i];
+      // Read into the spare watch and swap it in afterwards: no copy (and no allocation for
+      // the claims) per track and look.
+      TrackWatch& before = tracks_[i];
+      TrackWatch& now = spare_;
+      now.leveled = before.leveled;
       Read(m, i, now);
       if (now.owned && !before.owned) {
         Add(t, "track_bought", d.MapName);
@@ -114,6 +117,7 @@ class Recorder {
         Add(t, "rating_star", d.MapName + ": " + std::to_string(starsNow) + " star" + (starsNow == 1 ? "" : "s"));
       if (now.owned && !r_.payCeiling && 2 * int64_t{now.earn} >= kCeiling) r_.payCeiling = t;
       if (&m == gm->CurrantMap && !r_.costCeiling && now.cost >= kCeiling) r_.costCeiling = t;
+      std::swap(before, now);
     }
     // A box is opened one press at a time; a press that used a box and added no part found
     // nothing to fill. The parts only change with the box count, so they are counted then.
@@ -174,6 +178,7 @@ class Recorder {
 
   SimResult& r_;
   std::vector<TrackWatch> tracks_;
+  TrackWatch spare_;
   int64_t lastCoins_ = 0;
   int64_t earned_ = 0;
   int64_t earnedAtSample_ = 0;
