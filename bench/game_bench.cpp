@@ -69,8 +69,8 @@ struct BareSnapshot {
       std::string p = name + "Horse_" + std::to_string(k++);
       Put(map[p + "position"], h->transform().position());
       Put(map[p + "Rotation"], h->transform().eulerAngles());
-      Put(map[p + "TargetPosition"], h->Currat_target_pos);
-      map[p + "TargetIndex"] = std::to_string(h->poscounter);
+      Put(map[p + "TargetPosition"], h->Currat_target_pos());
+      map[p + "TargetIndex"] = std::to_string(h->poscounter());
       map[p + "Tag"] = h->gameObject()->tag;
     }
   }

@@ -131,9 +131,9 @@ void BM_AgentStep(benchmark::State& state) {
     GameObject* h = world.CreateObject("horse");
     h->transform.SetPosition({static_cast<float>(i % 100), 0, static_cast<float>(i / 100)});
     auto* a = h->AddComponent<NavMeshAgent>();
-    a->updateRotation = false;
-    a->speed = 5;
-    a->acceleration = 15;
+    a->updateRotation() = false;
+    a->speed() = 5;
+    a->acceleration() = 15;
     agents.push_back(a);
   }
   NavigationService& nav = world.Service<NavigationService>();

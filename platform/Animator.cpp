@@ -47,7 +47,57 @@ Animator::Animator(const Animator& other)
       floats_(other.floats_),
       ints_(other.ints_),
       clips_(other.clips_) {
-  for (auto& f : floats_) f.velocity = 0;
+  for (size_t i = 0; i < floats_.size(); ++i) {
+    floats_[i].value = other.ValueOf(i);
+    floats_[i].velocity = 0;
+  }
+}
+
+Animator::~Animator() {
+  if (herd_) herd_->ForgetAnimator(herdRow_);
+}
+
+float& Animator::Value(size_t id) {
+  if (herd_) {
+    if (static_cast<int>(id) == lentForward_) return herd_->row(herdRow_).feed.forward;
+    if (static_cast<int>(id) == lentTurn_) return herd_->row(herdRow_).feed.turn;
+  }
+  return floats_[id].value;
+}
+
+float& Animator::Velocity(size_t id) {
+  if (herd_) {
+    if (static_cast<int>(id) == lentForward_) return herd_->row(herdRow_).feed.forwardVelocity;
+    if (static_cast<int>(id) == lentTurn_) return herd_->row(herdRow_).feed.turnVelocity;
+  }
+  return floats_[id].velocity;
+}
+
+float Animator::ValueOf(size_t id) const { return const_cast<Animator*>(this)->Value(id); }
+
+void Animator::Lend(Herd* herd, int row, int forwardId, int turnId) {
+  AnimatorFeed& feed = herd->row(row).feed;
+  feed.forward = floats_[static_cast<size_t>(forwardId)].value;
+  feed.forwardVelocity = floats_[static_cast<size_t>(forwardId)].velocity;
+  feed.turn = floats_[static_cast<size_t>(turnId)].value;
+  feed.turnVelocity = floats_[static_cast<size_t>(turnId)].velocity;
+  herd_ = herd;
+  herdRow_ = row;
+  lentForward_ = forwardId;
+  lentTurn_ = turnId;
+}
+
+void Animator::Unlend() {
+  if (!herd_) return;
+  const AnimatorFeed& feed = herd_->row(herdRow_).feed;
+  FloatParam& f = floats_[static_cast<size_t>(lentForward_)];
+  f.value = feed.forward;
+  f.velocity = feed.forwardVelocity;
+  FloatParam& t = floats_[static_cast<size_t>(lentTurn_)];
+  t.value = feed.turn;
+  t.velocity = feed.turnVelocity;
+  herd_ = nullptr;
+  herdRow_ = lentForward_ = lentTurn_ = -1;
 }
 
 const Animator::Clips& Animator::NoClips() {
@@ -71,27 +121,29 @@ Animator::FloatParam& Animator::FloatSlot(CallName name) {
 }
 
 void Animator::SetFloat(CallName name, float value) {
-  FloatParam& f = FloatSlot(name);
-  f.value = value;
-  f.velocity = 0;
+  const size_t id = static_cast<size_t>(&FloatSlot(name) - floats_.data());
+  Value(id) = value;
+  Velocity(id) = 0;
 }
 
 void Animator::SetFloat(CallName name, float value, float dampTime, float deltaTime) {
-  FloatParam& f = FloatSlot(name);
-  f.value = mathf::SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
+  const size_t id = static_cast<size_t>(&FloatSlot(name) - floats_.data());
+  float& v = Value(id);
+  v = mathf::SmoothDamp(v, value, Velocity(id), dampTime, deltaTime);
 }
 
 int Animator::FloatId(CallName name) { return static_cast<int>(&FloatSlot(name) - floats_.data()); }
 
 void Animator::SetFloat(int floatId, float value, float dampTime, float deltaTime) {
   assert(floatId >= 0 && static_cast<size_t>(floatId) < floats_.size() && "SetFloat: an id from another animator");
-  FloatParam& f = floats_[static_cast<size_t>(floatId)];
-  f.value = mathf::SmoothDamp(f.value, value, f.velocity, dampTime, deltaTime);
+  const size_t id = static_cast<size_t>(floatId);
+  float& v = Value(id);
+  v = mathf::SmoothDamp(v, value, Velocity(id), dampTime, deltaTime);
 }
 
 float Animator::GetFloat(CallName name) const {
-  for (auto& f : floats_)
-    if (f.name == name) return f.value;
+  for (size_t i = 0; i < floats_.size(); ++i)
+    if (floats_[i].name == name) return ValueOf(i);
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Herd.h"
 #include "platform/Object.h"
 #include "platform/World.h"
 
@@ -52,6 +53,7 @@ class Animator : public Component {
   Animator() = default;
   // A copy has the same states, transitions and parameter values, and starts idle.
   Animator(const Animator& other);
+  ~Animator() override;
 
   std::string defaultState;
 
@@ -94,6 +96,11 @@ class Animator : public Component {
   // Advances the current state by `dt`: transitions, pose, events. The service calls it.
   void Step(float dt);
 
+  // While its object runs in the herd, two float parameters live in the runner's row: reads
+  // and writes by their ids or names reach the row, and Unlend brings the values back.
+  void Lend(Herd* herd, int row, int forwardId, int turnId);
+  void Unlend();
+
   void OnEnable() override;
   void OnDisable() override;
 
@@ -120,6 +127,10 @@ class Animator : public Component {
     std::string state;
   };
   FloatParam& FloatSlot(CallName name);
+  // The value and velocity of a parameter, in the herd's row while it is lent there.
+  float& Value(size_t id);
+  float& Velocity(size_t id);
+  float ValueOf(size_t id) const;
   void ApplyPose();
   void FireEvents(float from, float to, bool fromInclusive);
 
@@ -158,6 +169,10 @@ class Animator : public Component {
   void JoinService();
   size_t serviceSlot_ = 0;
   bool inService_ = false;
+  friend class Herd;
+  Herd* herd_ = nullptr;
+  int herdRow_ = -1;
+  int lentForward_ = -1, lentTurn_ = -1;
 };
 
 // Steps every animator that is enabled in an active hierarchy, once per frame.

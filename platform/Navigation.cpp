@@ -17,94 +17,134 @@ float WrapDegrees(float d) {
 
 }  // namespace
 
+NavMeshAgent::NavMeshAgent(const NavMeshAgent& other) : Component(other), radius(other.radius) {
+  const AgentState& s = other.state();
+  own_.speed = s.speed;
+  own_.acceleration = s.acceleration;
+  own_.angularSpeed = s.angularSpeed;
+  own_.stoppingDistance = s.stoppingDistance;
+  own_.updateRotation = s.updateRotation;
+  own_.isStopped = s.isStopped;
+}
+
+NavMeshAgent::~NavMeshAgent() = default;
+
 bool NavMeshAgent::SetDestination(Vector3 target) {
   if (!isActiveAndEnabled()) return false;
-  destination_ = target;
-  hasPath_ = true;
+  AgentState& s = state();
+  s.destination = target;
+  s.hasPath = true;
   return true;
 }
 
-Vector3 NavMeshAgent::destination() const { return hasPath_ ? destination_ : transform().position(); }
+Vector3 NavMeshAgent::destination() const { return hasPath() ? state().destination : transform().position(); }
 
-void NavMeshAgent::ResetPath() { hasPath_ = false; }
+void NavMeshAgent::ResetPath() { state().hasPath = false; }
 
-float NavMeshAgent::remainingDistance() const { return hasPath_ ? RemainingDistanceFrom(transform().position()) : 0; }
+float NavMeshAgent::remainingDistance() const { return hasPath() ? RemainingDistanceFrom(transform().position()) : 0; }
 
 float NavMeshAgent::RemainingDistanceFrom(Vector3 position) const {
-  if (!hasPath_) return 0;
-  return Flat(destination_ - position).magnitude();
+  if (!hasPath()) return 0;
+  return Flat(state().destination - position).magnitude();
 }
 
-Vector3 NavMeshAgent::desiredVelocity() const { return DesiredFrom(transform().position()); }
-
-Vector3 NavMeshAgent::DesiredFrom(Vector3 position) const {
+Vector3 NavMeshAgent::desiredVelocity() const {
   float remaining;
-  return DesiredVelocityFrom(position, remaining);
+  return Desired(state(), transform().position(), remaining);
 }
 
-Vector3 NavMeshAgent::DesiredVelocityFrom(Vector3 position, float& remaining) const {
+Vector3 NavMeshAgent::Desired(const AgentState& a, Vector3 position, float& remaining) {
   remaining = 0;
-  if (!hasPath_) return {};
-  Vector3 to = Flat(destination_ - position);
+  if (!a.hasPath) return {};
+  Vector3 to = Flat(a.destination - position);
   float dist = to.magnitude();
   remaining = dist;
-  if (isStopped) return {};
-  float left = dist - stoppingDistance;
+  if (a.isStopped) return {};
+  float left = dist - a.stoppingDistance;
   if (left <= 0 || dist < 1e-6f) return {};
   // No faster than the acceleration can brake from within the distance left, so the agent
   // comes to rest at the stopping distance instead of sliding through it.
-  float braking = std::sqrt(2.0f * std::max(acceleration, 0.0f) * left);
-  float s = std::min(std::max(speed, 0.0f), braking);
+  float braking = std::sqrt(2.0f * std::max(a.acceleration, 0.0f) * left);
+  float s = std::min(std::max(a.speed, 0.0f), braking);
   return to * (s / dist);
 }
 
 void NavMeshAgent::Warp(Vector3 position) {
   transform().SetPosition(position);
-  velocity_ = {};
-  hasPath_ = false;
+  AgentState& s = state();
+  s.velocity = {};
+  s.hasPath = false;
 }
 
-void NavMeshAgent::Step(float dt) {
-  if (!(dt > 0)) return;
-  Transform& t = transform();
-  Vector3 pos = t.position();
-  Vector3 desired = DesiredFrom(pos);
+bool NavMeshAgent::StepMove(AgentState& a, Vector3 pos, float dt, Vector3& move) {
+  if (!(dt > 0)) return false;
+  float remaining;
+  Vector3 desired = Desired(a, pos, remaining);
 
-  Vector3 change = desired - velocity_;
-  float maxChange = std::max(acceleration, 0.0f) * dt;
+  Vector3 change = desired - a.velocity;
+  float maxChange = std::max(a.acceleration, 0.0f) * dt;
   float change2 = change.sqrMagnitude();
   if (change2 > maxChange * maxChange) change *= maxChange / std::sqrt(change2);
-  Vector3 v = Flat(velocity_ + change);
+  Vector3 v = Flat(a.velocity + change);
   // Also when game code has just lowered the speed: the agent never runs faster than told.
-  float maxSpeed = std::max(speed, 0.0f);
+  float maxSpeed = std::max(a.speed, 0.0f);
   float v2 = v.sqrMagnitude();
   if (v2 > maxSpeed * maxSpeed) v *= v2 > 0 ? maxSpeed / std::sqrt(v2) : 0.0f;
 
-  Vector3 move = v * dt;
-  if (hasPath_) {
-    Vector3 to = Flat(destination_ - pos);
+  move = v * dt;
+  if (a.hasPath) {
+    Vector3 to = Flat(a.destination - pos);
     if (move.sqrMagnitude() >= to.sqrMagnitude()) {
       move = to;
       v = to / dt;
     }
   }
-  velocity_ = v;
-  if (move.sqrMagnitude() > 0) t.SetPosition(pos + move);
+  a.velocity = v;
+  return true;
+}
 
-  if (updateRotation && v.sqrMagnitude() > 1e-8f) {
-    Vector3 f = t.forward();
-    float current = std::atan2(f.x, f.z) * kRad2Deg;
-    float wanted = std::atan2(v.x, v.z) * kRad2Deg;
-    float maxTurn = std::max(angularSpeed, 0.0f) * dt;
-    float turn = std::clamp(WrapDegrees(wanted - current), -maxTurn, maxTurn);
+float NavMeshAgent::StepTurn(const AgentState& a, Vector3 f, float dt) {
+  const Vector3 v = a.velocity;
+  if (!a.updateRotation || !(v.sqrMagnitude() > 1e-8f)) return 0;
+  float current = std::atan2(f.x, f.z) * kRad2Deg;
+  float wanted = std::atan2(v.x, v.z) * kRad2Deg;
+  float maxTurn = std::max(a.angularSpeed, 0.0f) * dt;
+  return std::clamp(WrapDegrees(wanted - current), -maxTurn, maxTurn);
+}
+
+void NavMeshAgent::Step(float dt) {
+  Transform& t = transform();
+  Vector3 pos = t.position();
+  Vector3 move;
+  if (!StepMove(own_, pos, dt, move)) return;
+  if (move.sqrMagnitude() > 0) t.SetPosition(pos + move);
+  if (own_.updateRotation && own_.velocity.sqrMagnitude() > 1e-8f) {
+    float turn = StepTurn(own_, t.forward(), dt);
     if (turn != 0) t.SetRotation(Quaternion::AngleAxis(turn, Vector3::up()) * t.rotation());
   }
 }
 
-void NavMeshAgent::OnEnable() { world().Service<NavigationService>().Add(*this); }
+void NavMeshAgent::OnEnable() {
+  if (herd_) {
+    herd_->row(row_).agentLive = true;
+    return;
+  }
+  world().Service<NavigationService>().Add(*this);
+}
 
 void NavMeshAgent::OnDisable() {
+  if (herd_) {
+    herd_->row(row_).agentLive = false;
+    return;
+  }
   if (auto* s = world().FindService<NavigationService>()) s->Remove(*this);
+}
+
+size_t NavigationService::agentCount() const {
+  size_t n = agents_.size();
+  if (const Herd* h = world_.FindService<Herd>())
+    for (size_t i = 0; i < h->size(); ++i) n += h->row(static_cast<int>(i)).agentLive ? 1 : 0;
+  return n;
 }
 
 void NavigationService::Add(NavMeshAgent& a) {
@@ -125,6 +165,7 @@ void NavigationService::Remove(NavMeshAgent& a) {
 void NavigationService::LateStep(float dt) {
   // Steps call no game code, so the list cannot change under the loop.
   for (NavMeshAgent* a : agents_) a->Step(dt);
+  if (Herd* h = world_.FindService<Herd>()) h->StepAgents(dt);
 }
 
 void NavigationService::OnObjectDestroyed(GameObject& obj) {

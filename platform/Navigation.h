@@ -7,10 +7,14 @@
 //   - changes its velocity toward that by at most `acceleration` × dt, never above `speed`;
 //   - moves by it without passing the destination, and, with updateRotation, turns toward where
 //     it moves by at most `angularSpeed` × dt degrees.
+//
+// The settings and the path are reached through accessors named as the fields were: while the
+// agent's object runs in the herd they are a view onto its row there (see Herd.h).
 #pragma once
 
 #include <vector>
 
+#include "platform/Herd.h"
 #include "platform/Math.h"
 #include "platform/Object.h"
 #include "platform/World.h"
@@ -21,30 +25,29 @@ class NavMeshAgent : public Component {
  public:
   NavMeshAgent() = default;
   // A copy takes the settings; it starts without a path, at rest.
-  NavMeshAgent(const NavMeshAgent& other)
-      : Component(other),
-        speed(other.speed),
-        acceleration(other.acceleration),
-        angularSpeed(other.angularSpeed),
-        stoppingDistance(other.stoppingDistance),
-        radius(other.radius),
-        updateRotation(other.updateRotation),
-        isStopped(other.isStopped) {}
+  NavMeshAgent(const NavMeshAgent& other);
+  ~NavMeshAgent() override;
 
-  float speed = 3.5f;
-  float acceleration = 8;
-  float angularSpeed = 120;  // degrees per second
-  float stoppingDistance = 0;
+  float& speed() { return state().speed; }
+  float speed() const { return state().speed; }
+  float& acceleration() { return state().acceleration; }
+  float acceleration() const { return state().acceleration; }
+  float& angularSpeed() { return state().angularSpeed; }  // degrees per second
+  float angularSpeed() const { return state().angularSpeed; }
+  float& stoppingDistance() { return state().stoppingDistance; }
+  float stoppingDistance() const { return state().stoppingDistance; }
+  bool& updateRotation() { return state().updateRotation; }  // false: the agent never turns its object
+  bool updateRotation() const { return state().updateRotation; }
+  bool& isStopped() { return state().isStopped; }  // brakes to rest and stays, keeping its path
+  bool isStopped() const { return state().isStopped; }
   float radius = 0.5f;
-  bool updateRotation = true;  // false: the agent never turns its object
-  bool isStopped = false;      // brakes to rest and stays, keeping its path
 
   // False when the agent is not enabled in an active hierarchy.
   bool SetDestination(Vector3 target);
   // The destination, or the agent's own position while it has no path.
   Vector3 destination() const;
   void ResetPath();
-  bool hasPath() const { return hasPath_; }
+  bool hasPath() const { return state().hasPath; }
   // Distance left along the plane; 0 without a path.
   float remainingDistance() const;
   Vector3 desiredVelocity() const;
@@ -52,36 +55,50 @@ class NavMeshAgent : public Component {
   // position costs a walk up the parents).
   float RemainingDistanceFrom(Vector3 position) const;
   // Both at once: the desired velocity, and the remaining distance in `remaining`.
-  Vector3 DesiredVelocityFrom(Vector3 position, float& remaining) const;
-  Vector3 velocity() const { return velocity_; }
+  Vector3 DesiredVelocityFrom(Vector3 position, float& remaining) const {
+    return Desired(state(), position, remaining);
+  }
+  Vector3 velocity() const { return state().velocity; }
   // Moves the agent there at once, at rest and without a path.
   void Warp(Vector3 position);
 
   void OnEnable() override;
   void OnDisable() override;
 
+  // The steering arithmetic, shared with the herd's pass.
+  static Vector3 Desired(const AgentState& a, Vector3 position, float& remaining);
+  // One step's velocity and move from `position`; false when dt moves nothing.
+  static bool StepMove(AgentState& a, Vector3 position, float dt, Vector3& move);
+  // The heading turn (degrees) toward the velocity from the current forward, or 0.
+  static float StepTurn(const AgentState& a, Vector3 forward, float dt);
+
+  const AgentState& state() const { return herd_ ? herd_->row(row_).agent : own_; }
+  AgentState& state() { return herd_ ? herd_->row(row_).agent : own_; }
+
  private:
   friend class NavigationService;
-  Vector3 DesiredFrom(Vector3 position) const;
+  friend class Herd;
   void Step(float dt);
 
-  Vector3 destination_{};
-  Vector3 velocity_{};
-  bool hasPath_ = false;
+  AgentState own_;
+  Herd* herd_ = nullptr;  // set while the object runs in the herd
+  int row_ = -1;
   int slot_ = -1;
 };
 
 class NavigationService : public EngineService {
  public:
-  explicit NavigationService(World&) {}
+  explicit NavigationService(World& world) : world_(world) {}
   void LateStep(float dt) override;
   void OnObjectDestroyed(GameObject& obj) override;
-  size_t agentCount() const { return agents_.size(); }
+  size_t agentCount() const;
 
  private:
   friend class NavMeshAgent;
+  friend class Herd;
   void Add(NavMeshAgent& a);
   void Remove(NavMeshAgent& a);
+  World& world_;
   std::vector<NavMeshAgent*> agents_;
 };
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/Herd.h"
 #include "platform/Log.h"
 #include "platform/World.h"
 
@@ -30,7 +31,15 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   gameObject->SetParent(newParent ? newParent->gameObject : nullptr, worldPositionStays);
 }
 
-void Transform::Touch() { version_ = gameObject->world_->NextTransformVersion(); }
+void Transform::Touch() {
+  version_ = gameObject->world_->NextTransformVersion();
+  // Someone else moved a runner: its row takes the new placement.
+  if (runner_ >= 0) PullIntoHerd();
+}
+
+void Transform::PullIntoHerd() {
+  if (Herd* h = gameObject->world_->FindService<Herd>()) h->Pull(runner_);
+}
 
 uint64_t Transform::WorldVersion() const {
   uint64_t v = version_;

@@ -124,7 +124,9 @@ class Transform {
  private:
   friend class GameObject;
   friend class World;
+  friend class Herd;
   void Touch();
+  void PullIntoHerd();
   // A point of the parent's space carried up to world space.
   Vector3 ParentToWorld(Vector3 inParent) const;
   // Neither turned nor scaled: most parents (a track, a rig, a container). World-space
@@ -137,6 +139,7 @@ class Transform {
   Quaternion localRotation_{};
   Vector3 localScale_{1, 1, 1};
   bool plain_ = true;
+  int32_t runner_ = -1;  // the row of the herd this object runs in, or -1
   uint64_t version_ = 0;
 };
 
@@ -304,6 +307,7 @@ class Component {
   friend class GameObject;
   friend class World;
   friend class Scheduler;
+  friend class Herd;
   struct Binding {
     CallName name;
     std::function<void(Component&)> call;
@@ -328,6 +332,7 @@ class Component {
   // Whether the class overrides Update / FixedUpdate: the frame walks only those.
   bool hasUpdate_ = true;
   bool hasFixedUpdate_ = true;
+  bool updatedByService_ = false;  // see World::SetUpdatedByService
 };
 
 template <class T, class... Args>

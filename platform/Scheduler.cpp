@@ -85,6 +85,17 @@ void Scheduler::CancelAll(Component& owner) {
     if (entries_[id].state == State::Pending) entries_[id].state = State::Cancelled;
 }
 
+bool Scheduler::PendingDue(const Component& owner, CallName name, double& due) const {
+  for (uint32_t id : owner.pendingCalls_) {
+    const Entry& e = entries_[id];
+    if (e.name == name && e.state == State::Pending) {
+      due = e.due;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Scheduler::IsPending(const Component& owner, CallName name) const {
   for (uint32_t id : owner.pendingCalls_) {
     const Entry& e = entries_[id];

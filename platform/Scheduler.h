@@ -22,6 +22,8 @@ class Scheduler {
   void CancelAll(Component& owner);
   bool IsPending(const Component& owner, CallName name) const;
   bool IsPending(const Component& owner) const;
+  // The due time of the owner's pending call of that name, if there is one.
+  bool PendingDue(const Component& owner, CallName name, double& due) const;
   // Runs every call due at or before `now`, in due order, then in the order scheduled.
   // Calls scheduled while running wait for the next frame even when already due.
   void RunDue(double now);

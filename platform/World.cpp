@@ -68,6 +68,12 @@ void World::RegisterComponent(Component* c) {
   if (c->hasFixedUpdate_) fixedUpdaters_.push_back(c);
 }
 
+void World::SetUpdatedByService(Component* c, bool byService) {
+  if (c->updatedByService_ == byService) return;
+  c->updatedByService_ = byService;
+  updatersStale_ = true;
+}
+
 void World::QueueStart(Component* c) {
   if (c->startQueued_) return;
   c->startQueued_ = true;
@@ -205,7 +211,8 @@ void World::RemoveObject(GameObject* obj) {
 }
 
 void World::Compact() {
-  if (removedComponents_ == 0) return;
+  if (removedComponents_ == 0 && !updatersStale_) return;
+  updatersStale_ = false;
   size_t w = 0;
   for (size_t r = 0; r < components_.size(); ++r) {
     if (!components_[r]) continue;
@@ -217,7 +224,7 @@ void World::Compact() {
   updaters_.clear();
   fixedUpdaters_.clear();
   for (Component* c : components_) {
-    if (c->hasUpdate_) updaters_.push_back(c);
+    if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(c);
     if (c->hasFixedUpdate_) fixedUpdaters_.push_back(c);
   }
   std::erase(startQueue_, nullptr);
@@ -311,11 +318,13 @@ void World::Tick(float frameTime) {
   // 4. Update.
   for (size_t i = 0; i < updaters_.size(); ++i) {
     Component* c = updaters_[i];
-    if (c && c->live_ && c->started_) c->Update();
+    if (c && c->live_ && c->started_ && !c->updatedByService_) c->Update();
   }
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->AfterUpdate(frameTime);
 
   // 5. Scheduled calls.
   scheduler_.RunDue(time_);
+  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->AfterScheduledCalls(time_);
 
   // 6. Late services.
   for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->LateStep(frameTime);

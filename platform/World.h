@@ -45,6 +45,10 @@ class EngineService {
   virtual ~EngineService() = default;
   virtual void FixedStep(float /*dt*/) {}
   virtual void LateStep(float /*dt*/) {}
+  // Right after every component's Update, and right after the scheduled calls: a service that
+  // runs many objects' per-frame logic in one pass takes its place in the frame there.
+  virtual void AfterUpdate(float /*dt*/) {}
+  virtual void AfterScheduledCalls(double /*now*/) {}
   // True when the event was taken; services are asked in ascending inputOrder().
   virtual bool HandlePointer(const PointerEvent& /*e*/) { return false; }
   virtual int inputOrder() const { return 100; }
@@ -143,6 +147,11 @@ class World {
     config_.screenHeight = height;
   }
 
+  // A component whose Update a service runs in its own pass (the herd's drivers) leaves the
+  // world's Update walk, and comes back to it when the service lets it go; the walk's list is
+  // rebuilt at the end of the frame.
+  void SetUpdatedByService(Component* c, bool byService);
+
   // --- services: one of each type, made on first use.
   template <class T>
   T& Service();
@@ -167,6 +176,7 @@ class World {
   std::vector<Component*> updaters_;    // the ones with an Update, creation order; null where removed
   std::vector<Component*> fixedUpdaters_;
   size_t removedComponents_ = 0;
+  bool updatersStale_ = false;
   std::vector<Component*> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::unordered_set<const GameObject*> removedThisBatch_;

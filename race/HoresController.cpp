@@ -17,22 +17,43 @@ const CallName kSlowRun("SlowRun");
 const CallName kForward("Forward");
 const CallName kTurn("Turn");
 
-constexpr float kFastSpeed = 2.5f;
-constexpr float kFastAcceleration = 15;
-constexpr float kFastRadius = 3;
-constexpr float kSlowAcceleration = 10;
 constexpr float kReturnRadius = 0.5f;
-constexpr float kDampTime = 0.1f;
 }  // namespace
+
+const HerdRules& HoresController::Rules() {
+  static const HerdRules rules = [] {
+    HerdRules r;
+    r.fastGait = 2.5f;
+    r.fastAcceleration = 15;
+    r.fastRadius = 3;
+    r.slowGait = 1;
+    r.slowAcceleration = 10;
+    r.dampTime = 0.1f;
+    // The boost-time boost holds every horse fast, until a second after it ends.
+    r.holdSeconds = 1;
+    r.holdAll = &BootTime_Managment::IsActive;
+    return r;
+  }();
+  return rules;
+}
 
 HoresController::HoresController() { BindCall("SlowRun", &HoresController::SlowRun); }
 
+void HoresController::SetTuning(const HorseTuning& t) {
+  DriveState& d = drive();
+  d.alwaysFast = t.IsFastHores;
+  d.radius = t.TargetRadios;
+  d.spread = t.RandomTargetRadios;
+  d.counter = t.poscounter;
+}
+
 void HoresController::Start() {
-  if (Currat_target_pos.sqrMagnitude() < 1e-10f && !Targtes.empty()) {
-    Currat_target_pos = Targtes[static_cast<size_t>(poscounter)]->transform.position();
+  DriveState& d = drive();
+  if (d.target.sqrMagnitude() < 1e-10f && !Targtes.empty()) {
+    d.target = Targtes[static_cast<size_t>(d.counter)]->transform.position();
   }
-  _TargetRadios = TargetRadios;
-  _RandomTargetRadios = RandomTargetRadios;
+  d.slowRadius = d.radius;
+  d.slowSpread = d.spread;
   agent = GetComponent<NavMeshAgent>();
   animator_ = GetComponent<Animator>();
   if (animator_) {
@@ -40,109 +61,127 @@ void HoresController::Start() {
     turnId_ = animator_->FloatId(kTurn);
   }
   assert(agent && "HoresController: the horse template needs a NavMeshAgent");
-  if (agent) agent->updateRotation = false;
+  if (agent) agent->updateRotation() = false;
   FastRun();
+  const float delay = static_cast<float>(world().random().Range(2, 4));
+  JoinHerd();
+  SlowRunIn(delay);
+}
+
+void HoresController::OnEnable() {
+  // Back after a pause (its track shown again): Start put it in the herd the first time.
+  if (started()) JoinHerd();
+}
+
+void HoresController::OnDisable() { LeaveHerd(); }
+
+void HoresController::JoinHerd() {
+  if (herded() || !agent || !isActiveAndEnabled()) return;
+  // A slow phase planned while it was out comes into the row.
+  double slowAt = std::numeric_limits<double>::infinity();
+  if (world().scheduler().PendingDue(*this, kSlowRun, slowAt)) CancelInvoke(kSlowRun);
+  Herd& herd = world().Service<Herd>();
+  herd.SetRules(Rules());
+  herd.Join(*this, *this, drive(), *agent, animator_, forwardId_, turnId_);
+  drive().slowAt = slowAt;
+}
+
+void HoresController::LeaveHerd() {
+  if (!herded()) return;
+  const double slowAt = drive().slowAt;
+  herd_->Leave(herdRow_);
+  drive().slowAt = std::numeric_limits<double>::infinity();
+  // Outside the herd the slow phase is a scheduled call, as for any component.
+  if (std::isfinite(slowAt)) world().scheduler().Schedule(*this, kSlowRun, slowAt, 0);
+}
+
+void HoresController::SlowRunIn(float delay) {
   CancelInvoke(kSlowRun);
-  Invoke(kSlowRun, static_cast<float>(world().random().Range(2, 4)));
+  if (herded())
+    drive().slowAt = world().time() + delay;
+  else
+    Invoke(kSlowRun, delay);
 }
 
 void HoresController::Update() {
-  // Nothing below moves the horse before the agent's step: one world position serves all.
+  if (herded()) {
+    herd_->Drive(herdRow_, Time::deltaTime());
+    return;
+  }
+  // Without an agent there is no herd to run in: only the waypoints and the gait move on.
   const Vector3 pos = transform().position();
-  float d = Vector3::Distance(pos, Currat_target_pos);
-  if (d < TargetRadios) {
-    if (DestrildAfterArraiwDestination) {
-      mapManagment->mapData.RemoveHorse(this);
-      world().Destroy(gameObject());
-      return;
-    }
-    poscounter += 1;
-    const int32_t count = static_cast<int32_t>(Targtes.size());
-    bool leaving = false;
-    if (TempHores && poscounter >= count) {
-      poscounter = 0;
-      if (Plus_2_Hores_Managment::TimerCounter <= 0) {
-        TargetRadios = kReturnRadius;
-        _TargetRadios = kReturnRadius;
-        Currat_target_pos = SpawnPos->transform.position();
-        DestrildAfterArraiwDestination = true;
-        leaving = true;
-      }
-    } else if (poscounter >= count) {
-      poscounter = 0;
-    }
-    if (!leaving) NextDestination();
-  }
-
-  if (agent) {
-    agent->SetDestination(Currat_target_pos);
-    agent->speed = Speed * 2;
-    float remaining;
-    const Vector3 desired = agent->DesiredVelocityFrom(pos, remaining);
-    if (remaining > agent->stoppingDistance)
-      Move(desired, Speed);
-    else
-      Move(Vector3::zero(), 1);
-  }
-
-  if (BootTime_Managment::IsActive || IsFastHores) {
-    CancelInvoke(kSlowRun);
+  if (Vector3::Distance(pos, drive().target) < drive().radius && !Arrived()) return;
+  if (BootTime_Managment::IsActive || drive().alwaysFast) {
     FastRun();
-    Invoke(kSlowRun, 1);
+    SlowRunIn(Rules().holdSeconds);
   }
+}
+
+void HoresController::Move(Vector3 move, float speed) {
+  if (herded()) herd_->Steer(herdRow_, move, speed, Time::deltaTime());
+}
+
+bool HoresController::Arrived() {
+  DriveState& d = drive();
+  if (d.leaving) {
+    mapManagment->mapData.RemoveHorse(this);
+    world().Destroy(gameObject());
+    return false;
+  }
+  d.counter += 1;
+  const int32_t count = static_cast<int32_t>(Targtes.size());
+  bool leaving = false;
+  if (TempHores && d.counter >= count) {
+    d.counter = 0;
+    if (Plus_2_Hores_Managment::TimerCounter <= 0) {
+      d.radius = kReturnRadius;
+      d.slowRadius = kReturnRadius;
+      d.target = SpawnPos->transform.position();
+      d.leaving = true;
+      leaving = true;
+    }
+  } else if (d.counter >= count) {
+    d.counter = 0;
+  }
+  if (!leaving) NextDestination();
+  return true;
 }
 
 void HoresController::NextDestination() {
-  Vector3 w = Targtes[static_cast<size_t>(poscounter)]->transform.position();
-  const float r = RandomTargetRadios;
+  DriveState& d = drive();
+  Vector3 w = Targtes[static_cast<size_t>(d.counter)]->transform.position();
+  const float r = d.spread;
   float x = world().random().Range(w.x - r, w.x + r);  // x is drawn before z
   float z = world().random().Range(w.z - r, w.z + r);
-  Currat_target_pos = {x, w.y, z};
+  d.target = {x, w.y, z};
 }
 
 void HoresController::FastRun() {
-  Speed = kFastSpeed;
+  const HerdRules& rules = Rules();
+  DriveState& d = drive();
+  d.gait = rules.fastGait;
   if (agent) {
-    agent->speed = Speed * 2;
-    agent->acceleration = kFastAcceleration;
+    agent->speed() = d.gait * 2;
+    agent->acceleration() = rules.fastAcceleration;
   }
-  TargetRadios = kFastRadius;
-  RandomTargetRadios = 0;
+  d.radius = rules.fastRadius;
+  d.spread = 0;
 }
 
 void HoresController::FastRun(int32_t time) {
   if (GameManager::GameTutorial() == 0 && UiManager::inst && UiManager::inst->Hand)
     UiManager::inst->Hand->SetActive(false);
   FastRun();
-  CancelInvoke(kSlowRun);
-  Invoke(kSlowRun, static_cast<float>(time));
+  SlowRunIn(static_cast<float>(time));
 }
 
 void HoresController::SlowRun() {
-  Speed = 1;
-  TargetRadios = _TargetRadios;
-  RandomTargetRadios = _RandomTargetRadios;
-  if (agent) agent->acceleration = kSlowAcceleration;
-}
-
-void HoresController::Move(Vector3 move, float speed) {
-  float len = move.magnitude();
-  if (len > 1) move = len > 1e-5f ? move / len : Vector3::zero();
-  Vector3 local = transform().InverseTransformDirection(move);
-  m_TurnAmount = std::atan2(local.x, local.z) * speed;
-  m_ForwardAmount = local.z * speed;
-  if (animator_) {
-    float dt = Time::deltaTime();
-    animator_->SetFloat(forwardId_, m_ForwardAmount, kDampTime, dt);
-    animator_->SetFloat(turnId_, m_TurnAmount, kDampTime, dt);
-  }
-  ApplyExtraTurnRotation();
-}
-
-void HoresController::ApplyExtraTurnRotation() {
-  float t = mathf::Clamp01(m_ForwardAmount);
-  float rate = m_StationaryTurnSpeed + (m_MovingTurnSpeed - m_StationaryTurnSpeed) * t;
-  transform().Rotate(0, m_TurnAmount * rate * Time::deltaTime(), 0);
+  const HerdRules& rules = Rules();
+  DriveState& d = drive();
+  d.gait = rules.slowGait;
+  d.radius = d.slowRadius;
+  d.spread = d.slowSpread;
+  if (agent) agent->acceleration() = rules.slowAcceleration;
 }
 
 }  // namespace paddock

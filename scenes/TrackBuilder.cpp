@@ -35,7 +35,7 @@ GameObject* MakeHorseTemplate(World& world, const HorseTemplateDef& def) {
   // Templates never run; clones are shown by whoever spawns them.
   horse->SetActive(false);
   auto* agent = horse->AddComponent<NavMeshAgent>();
-  agent->stoppingDistance = def.stoppingDistance;
+  agent->stoppingDistance() = def.stoppingDistance;
   agent->radius = def.colliderRadius;
   auto* body = horse->AddComponent<Rigidbody>();
   body->isKinematic = true;
@@ -45,7 +45,7 @@ GameObject* MakeHorseTemplate(World& world, const HorseTemplateDef& def) {
   collider->center = {0, def.bodySize.y * 0.5f, 0};
   horse->AddComponent<Animator>();
   auto* c = horse->AddComponent<HoresController>();
-  static_cast<HorseTuning&>(*c) = def;
+  c->SetTuning(def);
   return horse;
 }
 

@@ -105,13 +105,13 @@ HoresController* MapManagment::GanaretHores(Vector3 pos, Vector3 Targetpos, Vect
   auto* horse = clone->GetComponent<HoresController>();
   horse->Targtes = Course();
   horse->SpawnPos = SpawnPos;
-  horse->Currat_target_pos = Targetpos;
+  horse->Currat_target_pos() = Targetpos;
   if (Targets.empty() || currntTargetIndex < 0 || currntTargetIndex >= static_cast<int32_t>(Targets.size())) {
     Debug::Log(mapData.MapName + ": saved waypoint index " + std::to_string(currntTargetIndex) +
                " is off the course; the horse heads for waypoint 0");
     currntTargetIndex = 0;
   }
-  horse->poscounter = currntTargetIndex;
+  horse->poscounter() = currntTargetIndex;
   horse->mapManagment = this;
   clone->SetActive(true);
   mapData.AllHoresList.push_back(horse);

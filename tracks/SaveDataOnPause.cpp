@@ -78,9 +78,9 @@ void SaveDataOnPause::SaveHoresList(const std::vector<HoresController*>& HorseLi
     Transform& t = h->transform();
     store.SetString(p + kPosition, Vector3ToString(t.position()));
     store.SetString(p + kRotation, Vector3ToString(t.eulerAngles()));
-    store.SetString(p + kTargetPosition, Vector3ToString(h->Currat_target_pos));
+    store.SetString(p + kTargetPosition, Vector3ToString(h->Currat_target_pos()));
     store.SetString(p + kTag, h->gameObject()->tag);
-    store.SetInt(p + kTargetIndex, h->poscounter);
+    store.SetInt(p + kTargetIndex, h->poscounter());
     Debug::Log("Save Hores List!");
     ++k;
   }

@@ -198,7 +198,7 @@ const char* paddock_state() {
       if (!m || !m->gameObject()->activeInHierarchy()) continue;
       for (const HoresController* h : m->mapData.AllHoresList) {
         if (!h || !h->gameObject()->activeInHierarchy()) continue;
-        s += (first ? "" : ",") + std::to_string(h->Speed);
+        s += (first ? "" : ",") + std::to_string(h->Speed());
         first = false;
       }
     }

@@ -182,9 +182,9 @@ TEST_F(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
   const auto& horses = paddock::GameManager::inst->CurrantMap->mapData.AllHoresList;
   ASSERT_FALSE(horses.empty());
   // A new horse starts at a sprint and slows after a few seconds; wait for that.
-  const float sprint = horses[0]->Speed;
-  for (int f = 0; f < 600 && horses[0]->Speed >= sprint; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
-  const float before = horses[0]->Speed;
+  const float sprint = horses[0]->Speed();
+  for (int f = 0; f < 600 && horses[0]->Speed() >= sprint; ++f) ASSERT_TRUE(window->Frame(kFrameTime));
+  const float before = horses[0]->Speed();
   ASSERT_LT(before, sprint);
   const platform::Camera* cam = platform::Camera::MainOf(world);
   ASSERT_TRUE(cam);
@@ -202,7 +202,7 @@ TEST_F(WindowXvfb, AClickGoesToTheInterfaceFirstAndOtherwiseTapsTheTrack) {
   }
   ASSERT_GE(spot.x, 0) << "every waypoint is under a widget";
   clickAt(spot);
-  EXPECT_GT(horses[0]->Speed, before) << "the tap made the horses run fast";
+  EXPECT_GT(horses[0]->Speed(), before) << "the tap made the horses run fast";
 }
 
 // A landscape window shows the whole portrait screen between black bars: every control of

@@ -245,15 +245,15 @@ TEST_F(TwoHorsesTest, ANewOfferKeepsTheTemporaryHorsesLappingUntilItsCounterRuns
   std::map<HoresController*, int32_t> lapping;
   for (int i = 0; i < 3; ++i)
     for (HoresController* h : track(i).mapData.AllHoresList)
-      if (h->TempHores && !h->DestrildAfterArraiwDestination) lapping[h] = h->poscounter;
+      if (h->TempHores && !h->DestrildAfterArraiwDestination()) lapping[h] = h->poscounter();
   ASSERT_FALSE(lapping.empty());
   int lapEnds = 0;
   while (Plus_2_Hores_Managment::TimerCounter > 0) {
     Run(kFrame);
     for (auto& [h, at] : lapping) {
-      ASSERT_FALSE(h->DestrildAfterArraiwDestination) << "no horse leaves while the offer counts";
-      if (h->poscounter < at) ++lapEnds;
-      at = h->poscounter;
+      ASSERT_FALSE(h->DestrildAfterArraiwDestination()) << "no horse leaves while the offer counts";
+      if (h->poscounter() < at) ++lapEnds;
+      at = h->poscounter();
     }
   }
   EXPECT_GT(lapEnds, 0) << "some horse finished a lap meanwhile, and stayed";

@@ -17,8 +17,8 @@ NavMeshAgent* MakeAgent(World& w, Vector3 at, float speed, float acceleration) {
   GameObject* obj = w.CreateObject("agent");
   obj->transform.SetPosition(at);
   auto* a = obj->AddComponent<NavMeshAgent>();
-  a->speed = speed;
-  a->acceleration = acceleration;
+  a->speed() = speed;
+  a->acceleration() = acceleration;
   return a;
 }
 
@@ -75,7 +75,7 @@ TEST_P(Arrival, NeverPassesTheDestinationAndStopsWithinTheStoppingDistance) {
   const StopCase& c = GetParam();
   World world;
   NavMeshAgent* agent = MakeAgent(world, {1, 0, 2}, c.speed, c.acceleration);
-  agent->stoppingDistance = c.stoppingDistance;
+  agent->stoppingDistance() = c.stoppingDistance;
   Vector3 target{7, 0, 10};  // 10 units away
   agent->SetDestination(target);
   Vector3 dir = (target - Vector3{1, 0, 2}).normalized();
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Navigation, Arrival,
 TEST(Navigation, DesiredVelocityPointsAtTheDestinationAtSpeed) {
   World world;
   NavMeshAgent* agent = MakeAgent(world, {0, 0, 0}, 4, 8);
-  agent->stoppingDistance = 1;
+  agent->stoppingDistance() = 1;
   EXPECT_FALSE(agent->hasPath());
   EXPECT_EQ(agent->remainingDistance(), 0);
   agent->SetDestination({30, 7, 40});
@@ -109,7 +109,7 @@ TEST(Navigation, DesiredVelocityPointsAtTheDestinationAtSpeed) {
   agent->SetDestination({0.6f, 0, 0.8f});
   EXPECT_EQ(agent->desiredVelocity(), Vector3{}) << "already within the stopping distance";
 
-  agent->isStopped = true;
+  agent->isStopped() = true;
   agent->SetDestination({30, 0, 40});
   EXPECT_EQ(agent->desiredVelocity(), Vector3{});
 }
@@ -132,8 +132,8 @@ TEST(Navigation, TheDistanceLeftAskedWithTheDesiredVelocityIsTheAgentsOwn) {
     SCOPED_TRACE(c.what);
     World world;
     NavMeshAgent* agent = MakeAgent(world, {0, 0, 0}, 4, 8);
-    agent->stoppingDistance = 1;
-    agent->isStopped = c.stopped;
+    agent->stoppingDistance() = 1;
+    agent->isStopped() = c.stopped;
     if (c.path) agent->SetDestination(c.destination);
     const Vector3 pos = agent->transform().position();
     float remaining = -1;
@@ -146,8 +146,8 @@ TEST(Navigation, KeepsItsHeightAndTurnsOnlyWhenAllowed) {
   World world;
   NavMeshAgent* turning = MakeAgent(world, {0, 2, 0}, 5, 50);
   NavMeshAgent* fixed = MakeAgent(world, {0, 2, 0}, 5, 50);
-  fixed->updateRotation = false;
-  turning->angularSpeed = 120;
+  fixed->updateRotation() = false;
+  turning->angularSpeed() = 120;
   for (NavMeshAgent* a : {turning, fixed}) a->SetDestination({100, 0, 0});  // to the right, lower
   world.Tick(kFrame);
   EXPECT_NEAR(turning->transform().eulerAngles().y, 2, 1e-3f) << "at most 120 degrees a second";
@@ -166,7 +166,7 @@ class Driver : public Component {
   Vector3 seenAtUpdate;
   void Update() override {
     seenAtUpdate = transform().position();
-    agent->speed = speed;
+    agent->speed() = speed;
     agent->SetDestination({0, 0, 100});
   }
 };
@@ -189,7 +189,7 @@ TEST(Navigation, MovesAfterUpdateAndObeysALowerSpeedAtOnce) {
 TEST(Navigation, CopiesAndWarpsStartAtRestWithoutAPath) {
   World world;
   NavMeshAgent* agent = MakeAgent(world, {}, 5, 15);
-  agent->stoppingDistance = 0.25f;
+  agent->stoppingDistance() = 0.25f;
   agent->SetDestination({0, 0, 100});
   for (int i = 0; i < 30; ++i) world.Tick(kFrame);
   ASSERT_GT(agent->velocity().magnitude(), 0);
@@ -198,7 +198,7 @@ TEST(Navigation, CopiesAndWarpsStartAtRestWithoutAPath) {
   auto* clone = copy->GetComponent<NavMeshAgent>();
   EXPECT_FALSE(clone->hasPath());
   EXPECT_EQ(clone->velocity(), Vector3{});
-  EXPECT_EQ(clone->stoppingDistance, 0.25f);
+  EXPECT_EQ(clone->stoppingDistance(), 0.25f);
   Vector3 at = copy->transform.position();
   world.Tick(kFrame);
   EXPECT_EQ(copy->transform.position(), at) << "a copy without orders stays put";

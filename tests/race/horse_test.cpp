@@ -22,21 +22,21 @@ TEST_F(HorseTest, NewHorseStartsFastAndSlowsAfterTwoOrThreeSeconds) {
     store.DeleteAll();
     StartGame(seed);
     HoresController& h = First();
-    EXPECT_FLOAT_EQ(h.Speed, 2.5f);
-    EXPECT_FLOAT_EQ(h.agent->speed, 5);
-    EXPECT_FLOAT_EQ(h.agent->acceleration, 15);
-    EXPECT_FLOAT_EQ(h.TargetRadios, 3);
-    EXPECT_FLOAT_EQ(h.RandomTargetRadios, 0);
-    EXPECT_EQ(h.Currat_target_pos, track().Targets[0]->transform.position()) << "the first destination is exact";
+    EXPECT_FLOAT_EQ(h.Speed(), 2.5f);
+    EXPECT_FLOAT_EQ(h.agent->speed(), 5);
+    EXPECT_FLOAT_EQ(h.agent->acceleration(), 15);
+    EXPECT_FLOAT_EQ(h.TargetRadios(), 3);
+    EXPECT_FLOAT_EQ(h.RandomTargetRadios(), 0);
+    EXPECT_EQ(h.Currat_target_pos(), track().Targets[0]->transform.position()) << "the first destination is exact";
     double slowAt = -1;
     for (int f = 0; f < 5 * 60 && slowAt < 0; ++f) {
       Run(kFrame);
-      if (h.Speed == 1) slowAt = world->time();
+      if (h.Speed() == 1) slowAt = world->time();
     }
     EXPECT_TRUE(std::fabs(slowAt - 2) < 0.05 || std::fabs(slowAt - 3) < 0.05) << slowAt;
-    EXPECT_FLOAT_EQ(h.TargetRadios, 2) << "slow radii are the template's";
-    EXPECT_FLOAT_EQ(h.RandomTargetRadios, 1);
-    EXPECT_FLOAT_EQ(h.agent->acceleration, 10);
+    EXPECT_FLOAT_EQ(h.TargetRadios(), 2) << "slow radii are the template's";
+    EXPECT_FLOAT_EQ(h.RandomTargetRadios(), 1);
+    EXPECT_FLOAT_EQ(h.agent->acceleration(), 10);
     world->Quit();
     world.reset();
   }
@@ -46,31 +46,31 @@ TEST_F(HorseTest, ArrivalNeedsADistanceStrictlyBelowTheRadiusAndTheIndexWraps) {
   StartGame();
   HoresController& h = First();
   const int last = static_cast<int>(track().Targets.size()) - 1;
-  h.poscounter = last;
-  h.TargetRadios = 3;
-  h.RandomTargetRadios = 0;
+  h.poscounter() = last;
+  h.TargetRadios() = 3;
+  h.RandomTargetRadios() = 0;
   Vector3 at = h.transform().position();
-  h.Currat_target_pos = at + Vector3{3, 0, 0};
-  h.agent->isStopped = true;
+  h.Currat_target_pos() = at + Vector3{3, 0, 0};
+  h.agent->isStopped() = true;
   h.Update();
-  EXPECT_EQ(h.poscounter, last) << "exactly at the radius is not there yet";
-  h.Currat_target_pos = at + Vector3{2.99f, 0, 0};
+  EXPECT_EQ(h.poscounter(), last) << "exactly at the radius is not there yet";
+  h.Currat_target_pos() = at + Vector3{2.99f, 0, 0};
   h.Update();
-  EXPECT_EQ(h.poscounter, 0);
-  EXPECT_EQ(h.Currat_target_pos, track().Targets[0]->transform.position());
+  EXPECT_EQ(h.poscounter(), 0);
+  EXPECT_EQ(h.Currat_target_pos(), track().Targets[0]->transform.position());
 }
 
 TEST_F(HorseTest, SpreadStaysWithinTheRadiusAtTheWaypointHeight) {
   StartGame();
   HoresController& h = First();
-  h.RandomTargetRadios = 2;
-  h.TargetRadios = 1e6f;  // arrives every frame
+  h.RandomTargetRadios() = 2;
+  h.TargetRadios() = 1e6f;  // arrives every frame
   for (int i = 0; i < 200; ++i) {
     h.Update();
-    Vector3 w = track().Targets[static_cast<size_t>(h.poscounter)]->transform.position();
-    ASSERT_LE(std::fabs(h.Currat_target_pos.x - w.x), 2.0f);
-    ASSERT_LE(std::fabs(h.Currat_target_pos.z - w.z), 2.0f);
-    ASSERT_EQ(h.Currat_target_pos.y, w.y);
+    Vector3 w = track().Targets[static_cast<size_t>(h.poscounter())]->transform.position();
+    ASSERT_LE(std::fabs(h.Currat_target_pos().x - w.x), 2.0f);
+    ASSERT_LE(std::fabs(h.Currat_target_pos().z - w.z), 2.0f);
+    ASSERT_EQ(h.Currat_target_pos().y, w.y);
   }
 }
 
@@ -78,17 +78,17 @@ TEST_F(HorseTest, BoostTimeHoldsEveryHorseFastUntilASecondAfterItEnds) {
   StartGame();
   Run(4);
   HoresController& h = First();
-  ASSERT_EQ(h.Speed, 1);
+  ASSERT_EQ(h.Speed(), 1);
   BootTime_Managment::IsActive = true;
   Run(kFrame);
-  EXPECT_EQ(h.Speed, 2.5f);
+  EXPECT_EQ(h.Speed(), 2.5f);
   Run(5);
-  EXPECT_EQ(h.Speed, 2.5f);
+  EXPECT_EQ(h.Speed(), 2.5f);
   BootTime_Managment::IsActive = false;
   Run(0.9);
-  EXPECT_EQ(h.Speed, 2.5f);
+  EXPECT_EQ(h.Speed(), 2.5f);
   Run(0.2);
-  EXPECT_EQ(h.Speed, 1);
+  EXPECT_EQ(h.Speed(), 1);
 }
 
 TEST_F(HorseTest, TapRunsFastForSevenSecondsFromTheLastTap) {
@@ -99,9 +99,9 @@ TEST_F(HorseTest, TapRunsFastForSevenSecondsFromTheLastTap) {
   Run(5);
   h.FastRun(7);
   Run(6.5);
-  EXPECT_EQ(h.Speed, 2.5f) << "the second tap reschedules";
+  EXPECT_EQ(h.Speed(), 2.5f) << "the second tap reschedules";
   Run(1);
-  EXPECT_EQ(h.Speed, 1);
+  EXPECT_EQ(h.Speed(), 1);
 }
 
 // Every horse of a track reads one course; a course changed later reaches the horses put on
@@ -125,13 +125,13 @@ TEST_F(HorseTest, HorsesOfATrackShareOneCourse) {
 
   first.Targtes = std::vector<GameObject*>{before[2]};
   EXPECT_EQ(second.Targtes.items(), before);
-  first.poscounter = 0;
-  first.RandomTargetRadios = 0;
-  first.Currat_target_pos = first.transform().position();
-  first.agent->isStopped = true;
+  first.poscounter() = 0;
+  first.RandomTargetRadios() = 0;
+  first.Currat_target_pos() = first.transform().position();
+  first.agent->isStopped() = true;
   first.Update();
-  EXPECT_EQ(first.poscounter, 0) << "its own one-waypoint course wraps at once";
-  EXPECT_EQ(first.Currat_target_pos, before[2]->transform.position());
+  EXPECT_EQ(first.poscounter(), 0) << "its own one-waypoint course wraps at once";
+  EXPECT_EQ(first.Currat_target_pos(), before[2]->transform.position());
 }
 
 TEST_F(HorseTest, TemporaryHorseLapsWhileTheTimerRunsThenLeaves) {
@@ -141,19 +141,19 @@ TEST_F(HorseTest, TemporaryHorseLapsWhileTheTimerRunsThenLeaves) {
   Run(kFrame);
   HoresController* temp = track().mapData.AllHoresList.back();
   ASSERT_TRUE(temp->TempHores);
-  temp->poscounter = static_cast<int>(track().Targets.size()) - 1;
-  temp->Currat_target_pos = temp->transform().position();
+  temp->poscounter() = static_cast<int>(track().Targets.size()) - 1;
+  temp->Currat_target_pos() = temp->transform().position();
   temp->Update();
-  EXPECT_FALSE(temp->DestrildAfterArraiwDestination) << "laps on while the boost runs";
-  EXPECT_EQ(temp->poscounter, 0);
+  EXPECT_FALSE(temp->DestrildAfterArraiwDestination()) << "laps on while the boost runs";
+  EXPECT_EQ(temp->poscounter(), 0);
 
   Plus_2_Hores_Managment::TimerCounter = 0;
-  temp->poscounter = static_cast<int>(track().Targets.size()) - 1;
-  temp->Currat_target_pos = temp->transform().position();
+  temp->poscounter() = static_cast<int>(track().Targets.size()) - 1;
+  temp->Currat_target_pos() = temp->transform().position();
   temp->Update();
-  EXPECT_TRUE(temp->DestrildAfterArraiwDestination);
-  EXPECT_EQ(temp->Currat_target_pos, track().SpawnPos->transform.position());
-  EXPECT_EQ(temp->_TargetRadios, 0.5f);
+  EXPECT_TRUE(temp->DestrildAfterArraiwDestination());
+  EXPECT_EQ(temp->Currat_target_pos(), track().SpawnPos->transform.position());
+  EXPECT_EQ(temp->_TargetRadios(), 0.5f);
   EXPECT_EQ(track().mapData.AllHoresList.size(), 2u) << "still listed until it arrives";
 
   // Let it run home.
@@ -181,8 +181,8 @@ TEST_F(HorseTest, MoveTurnsTowardsTheTarget) {
     SCOPED_TRACE(testing::Message() << c.move.x << "," << c.move.z << " speed " << c.speed);
     h.transform().SetRotation(Quaternion::identity());
     h.Move(c.move, c.speed);
-    EXPECT_NEAR(h.m_ForwardAmount, c.forward, 1e-5f);
-    EXPECT_NEAR(h.m_TurnAmount, c.turn, 1e-5f);
+    EXPECT_NEAR(h.m_ForwardAmount(), c.forward, 1e-5f);
+    EXPECT_NEAR(h.m_TurnAmount(), c.turn, 1e-5f);
   }
 }
 

@@ -83,8 +83,8 @@ TEST_F(RestartTest, EveryRegularHorseComesBackWhereItWas) {
   std::vector<Saved> before;
   for (HoresController* h : t.mapData.AllHoresList)
     if (!h->TempHores)
-      before.push_back({h->transform().position(), h->Currat_target_pos, h->transform().eulerAngles(), h->poscounter,
-                        h->gameObject()->tag});
+      before.push_back({h->transform().position(), h->Currat_target_pos(), h->transform().eulerAngles(),
+                        h->poscounter(), h->gameObject()->tag});
 
   Restart();
   Plus_2_Hores_Managment::TimerCounter = 0;
@@ -96,9 +96,9 @@ TEST_F(RestartTest, EveryRegularHorseComesBackWhereItWas) {
     HoresController* h = again.mapData.AllHoresList[i];
     EXPECT_FALSE(h->TempHores);
     EXPECT_TRUE(Approximately(h->transform().position(), before[i].pos, 0.011f));
-    EXPECT_TRUE(Approximately(h->Currat_target_pos, before[i].target, 0.011f));
+    EXPECT_TRUE(Approximately(h->Currat_target_pos(), before[i].target, 0.011f));
     EXPECT_LT(Quaternion::Angle(h->transform().rotation(), Quaternion::Euler(before[i].euler)), 0.1f);
-    EXPECT_EQ(h->poscounter, before[i].index);
+    EXPECT_EQ(h->poscounter(), before[i].index);
     EXPECT_EQ(h->gameObject()->tag, before[i].tag);
   }
   EXPECT_EQ(again.mapData.AllHoresList[3]->gameObject()->tag, "Big_horse");

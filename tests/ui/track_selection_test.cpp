@@ -112,15 +112,15 @@ TEST_F(TrackSelectionTest, TapMakesEveryHorseRunFastForSevenSeconds) {
   ASSERT_FALSE(data(0).AllHoresList.empty());
   HoresController* h = data(0).AllHoresList[0];
   TapArea(0)->OnMouseDown();
-  const float fast = h->Speed;
+  const float fast = h->Speed();
   EXPECT_GT(fast, 1);
   EXPECT_FALSE(ui().Hand->activeSelf());  // stage 0: the tap hides the hand
   Run(4);
   TapArea(0)->OnMouseDown();  // a second tap moves the end on
   Run(6.9);
-  EXPECT_EQ(h->Speed, fast);
+  EXPECT_EQ(h->Speed(), fast);
   Run(0.2);
-  EXPECT_EQ(h->Speed, 1);
+  EXPECT_EQ(h->Speed(), 1);
 }
 
 TEST_F(TrackSelectionTest, SwitchesOffSilenceAndStillTheTap) {

@@ -1,0 +1,259 @@
+#include "platform/Herd.h"
+
+#include <cmath>
+
+#include "platform/Animator.h"
+#include "platform/Navigation.h"
+
+namespace platform {
+
+namespace {
+// As the scheduler: 1/60 s frames do not add up exactly in binary, and a time due "now" must
+// not slip a frame.
+constexpr double kDueTolerance = 1e-9;
+constexpr double kNever = std::numeric_limits<double>::infinity();
+}  // namespace
+
+RunnerDriver::RunnerDriver(const RunnerDriver& other) : ownDrive_(other.drive()) {}
+
+Herd::~Herd() {
+  // The world ends its services before its objects: the views take their state back.
+  for (Runner& r : rows_) {
+    r.agentComponent->own_ = r.agent;
+    r.agentComponent->herd_ = nullptr;
+    r.agentComponent->row_ = -1;
+    if (r.animator) r.animator->Unlend();
+    r.driver->ownDrive_ = r.drive;
+    r.driver->herd_ = nullptr;
+    r.driver->herdRow_ = -1;
+    r.object->transform.runner_ = -1;
+  }
+}
+
+int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveState& drive, NavMeshAgent& agent,
+               Animator* animator, int forwardId, int turnId) {
+  // The drivers' creation order, which is the order the world ran their Updates in.
+  size_t at = rows_.size();
+  while (at > 0 && rows_[at - 1].driverComponent->worldIndex_ > driverComponent.worldIndex_) --at;
+  Runner r;
+  GameObject* obj = driverComponent.gameObject();
+  r.object = obj;
+  r.driverComponent = &driverComponent;
+  r.driver = &driver;
+  r.agentComponent = &agent;
+  r.animator = animator;
+  r.animated = animator != nullptr;
+  r.agent = agent.own_;
+  r.agentLive = agent.isActiveAndEnabled();
+  r.drive = drive;
+  const Transform& t = obj->transform;
+  r.localPosition = t.localPosition_;
+  r.localRotation = t.localRotation_;
+  r.parent = obj->parent();
+  r.scaleIsOne = t.localScale_ == Vector3::one();
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), r);
+
+  if (auto* nav = world_.FindService<NavigationService>()) nav->Remove(agent);
+  agent.herd_ = this;
+  driver.herd_ = this;
+  Renumber(at);
+  if (animator) animator->Lend(this, static_cast<int>(at), forwardId, turnId);
+  world_.SetUpdatedByService(&driverComponent, true);
+  return static_cast<int>(at);
+}
+
+void Herd::Leave(int row) {
+  const size_t at = static_cast<size_t>(row);
+  Runner& r = rows_[at];
+  NavMeshAgent& agent = *r.agentComponent;
+  agent.own_ = r.agent;
+  agent.herd_ = nullptr;
+  agent.row_ = -1;
+  if (agent.isActiveAndEnabled()) world_.Service<NavigationService>().Add(agent);
+  if (r.animator) r.animator->Unlend();
+  r.driver->ownDrive_ = r.drive;
+  r.driver->herd_ = nullptr;
+  r.driver->herdRow_ = -1;
+  r.object->transform.runner_ = -1;
+  world_.SetUpdatedByService(r.driverComponent, false);
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+  Renumber(at);
+}
+
+void Herd::ForgetAnimator(int row) {
+  Runner& r = rows_[static_cast<size_t>(row)];
+  r.animator = nullptr;
+  r.animated = false;
+}
+
+void Herd::Renumber(size_t from) {
+  for (size_t i = from; i < rows_.size(); ++i) {
+    Runner& r = rows_[i];
+    const int n = static_cast<int>(i);
+    r.agentComponent->row_ = n;
+    r.driver->herdRow_ = n;
+    if (r.animator) r.animator->herdRow_ = n;
+    r.object->transform.runner_ = n;
+  }
+}
+
+void Herd::Pull(int row) {
+  Runner& r = rows_[static_cast<size_t>(row)];
+  const Transform& t = r.object->transform;
+  r.localPosition = t.localPosition_;
+  r.localRotation = t.localRotation_;
+  r.parent = r.object->parent();
+  r.scaleIsOne = t.localScale_ == Vector3::one();
+}
+
+void Herd::OnObjectDestroyed(GameObject& obj) {
+  // Its driver normally left when it was disabled; this covers removal without hooks.
+  if (obj.transform.runner_ >= 0) Leave(obj.transform.runner_);
+}
+
+// ---------------------------------------------------------------- placement
+
+// As Transform::position and rotation, from the row's local placement: the parents are a
+// track and its row, shared by every runner on it.
+Vector3 Herd::WorldPosition(const Runner& r) {
+  Vector3 p = r.localPosition;
+  for (const GameObject* a = r.parent; a; a = a->parent()) {
+    const Transform& t = a->transform;
+    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
+  }
+  return p;
+}
+
+Quaternion Herd::WorldRotation(const Runner& r) {
+  Quaternion q = r.localRotation;
+  for (const GameObject* a = r.parent; a; a = a->parent())
+    if (!a->transform.plain_) q = a->transform.localRotation_ * q;
+  return q;
+}
+
+void Herd::SetWorldPosition(Runner& r, Vector3 world) {
+  // As Transform::SetPosition, written back without taking it in again.
+  const Vector3 local = r.parent ? r.parent->transform.InverseTransformPoint(world) : world;
+  r.localPosition = local;
+  Transform& t = r.object->transform;
+  t.localPosition_ = local;
+  t.version_ = world_.NextTransformVersion();
+}
+
+void Herd::WriteRotation(Runner& r, Quaternion local) {
+  r.localRotation = local;
+  Transform& t = r.object->transform;
+  t.localRotation_ = local;
+  t.plain_ = local.w == 1 && local.x == 0 && local.y == 0 && local.z == 0 && r.scaleIsOne;
+  t.version_ = world_.NextTransformVersion();
+}
+
+void Herd::Turn(Runner& r, float yawDegrees) {
+  // As Transform::Rotate(0, yaw, 0).
+  WriteRotation(r, (r.localRotation * Quaternion::AngleAxis(yawDegrees, Vector3::up())).Normalized());
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Herd::FastGait(Runner& r) const {
+  r.drive.gait = rules_.fastGait;
+  r.agent.speed = r.drive.gait * 2;
+  r.agent.acceleration = rules_.fastAcceleration;
+  r.drive.radius = rules_.fastRadius;
+  r.drive.spread = 0;
+}
+
+void Herd::SlowGait(Runner& r) const {
+  r.drive.gait = rules_.slowGait;
+  r.drive.radius = r.drive.slowRadius;
+  r.drive.spread = r.drive.slowSpread;
+  r.agent.acceleration = rules_.slowAcceleration;
+}
+
+void Herd::Move(Runner& r, Vector3 move, float speed, float dt) {
+  float len = move.magnitude();
+  if (len > 1) move = len > 1e-5f ? move / len : Vector3::zero();
+  const Vector3 local = WorldRotation(r).Inverse() * move;
+  DriveState& d = r.drive;
+  d.turnAmount = std::atan2(local.x, local.z) * speed;
+  d.forwardAmount = local.z * speed;
+  if (r.animated) {
+    AnimatorFeed& f = r.feed;
+    f.forward = mathf::SmoothDamp(f.forward, d.forwardAmount, f.forwardVelocity, rules_.dampTime, dt);
+    f.turn = mathf::SmoothDamp(f.turn, d.turnAmount, f.turnVelocity, rules_.dampTime, dt);
+  }
+  // The agent moves the runner but does not turn it: the runner turns itself, faster the
+  // faster it runs.
+  const float t = mathf::Clamp01(d.forwardAmount);
+  const float rate = d.stationaryTurnSpeed + (d.movingTurnSpeed - d.stationaryTurnSpeed) * t;
+  Turn(r, d.turnAmount * rate * dt);
+}
+
+void Herd::DriveRow(Runner& row, float dt, double now, bool holdAll) {
+  Runner* r = &row;
+  // Nothing below moves the runner before the agent's step: one world position serves all.
+  const Vector3 pos = WorldPosition(*r);
+  if (Vector3::Distance(pos, r->drive.target) < r->drive.radius) {
+    const int index = r->driver->herdRow_;
+    if (!r->driver->Arrived()) return;
+    r = &rows_[static_cast<size_t>(index)];
+  }
+  if (r->agentLive) {
+    r->agent.destination = r->drive.target;
+    r->agent.hasPath = true;
+  }
+  r->agent.speed = r->drive.gait * 2;
+  float remaining;
+  const Vector3 desired = NavMeshAgent::Desired(r->agent, pos, remaining);
+  if (remaining > r->agent.stoppingDistance)
+    Move(*r, desired, r->drive.gait, dt);
+  else
+    Move(*r, Vector3::zero(), 1, dt);
+  if (holdAll || r->drive.alwaysFast) {
+    FastGait(*r);
+    r->drive.slowAt = now + static_cast<double>(rules_.holdSeconds);
+  }
+}
+
+void Herd::Drive(int row, float dt) {
+  const bool holdAll = rules_.holdAll && *rules_.holdAll;
+  DriveRow(rows_[static_cast<size_t>(row)], dt, world_.time(), holdAll);
+}
+
+void Herd::AfterUpdate(float dt) {
+  const bool holdAll = rules_.holdAll && *rules_.holdAll;
+  const double now = world_.time();
+  // By index: an arrival may remove a runner from the game, never from the rows.
+  for (size_t i = 0; i < rows_.size(); ++i) DriveRow(rows_[i], dt, now, holdAll);
+}
+
+void Herd::AfterScheduledCalls(double now) {
+  for (Runner& r : rows_)
+    if (r.drive.slowAt <= now + kDueTolerance) {
+      r.drive.slowAt = kNever;
+      SlowGait(r);
+    }
+}
+
+void Herd::StepAgent(Runner& r, float dt) {
+  const Vector3 pos = WorldPosition(r);
+  Vector3 move;
+  if (!NavMeshAgent::StepMove(r.agent, pos, dt, move)) return;
+  if (move.sqrMagnitude() > 0) SetWorldPosition(r, pos + move);
+  if (r.agent.updateRotation && r.agent.velocity.sqrMagnitude() > 1e-8f) {
+    const Quaternion q = WorldRotation(r);
+    const float turn = NavMeshAgent::StepTurn(r.agent, q * Vector3::forward(), dt);
+    if (turn != 0) {
+      // As Transform::SetRotation.
+      const Quaternion world = Quaternion::AngleAxis(turn, Vector3::up()) * q;
+      WriteRotation(r, (r.parent ? r.parent->transform.rotation().Inverse() * world : world).Normalized());
+    }
+  }
+}
+
+void Herd::StepAgents(float dt) {
+  for (Runner& r : rows_)
+    if (r.agentLive) StepAgent(r, dt);
+}
+
+}  // namespace platform

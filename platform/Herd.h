@@ -1,0 +1,195 @@
+// The herd: every runner's hot state in one contiguous array, walked in two passes a frame.
+//
+// A runner is an object that steers itself from destination to destination with a navigation
+// agent, in a fast or a slow gait, feeds two damped animator parameters from its steering and
+// turns itself (a horse). Thousands of them run at once, and each used to be a walk over six
+// components and its parents spread over the heap: here the state a frame reads and writes
+// lies in one row per runner, and the components stay what game code and tests use, as views
+// onto their row while the runner is in the herd (NavMeshAgent, Animator's two parameters, the
+// driver's fields, the transform's local position and rotation).
+//
+// The frame, as the world runs it:
+//   after every Update   Drive: per row, the arrival test (the driver decides what an arrival
+//                        means), the destination, the steering and its turn, and the held
+//                        fast gait, which re-arms the row's slow-down time;
+//   after the scheduled calls   rows whose slow-down time came take their slow gait;
+//   in the navigation step      Step: per row, the agent's move.
+// Rows keep the drivers' creation order, so random numbers are drawn in the order the
+// components' own Updates drew them.
+//
+// The transform stays the truth for everyone else: a row writes its local position and
+// rotation back whenever it changes them, and a write by anyone else to a runner's transform
+// is taken into its row at once.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/Math.h"
+#include "platform/Object.h"
+#include "platform/World.h"
+
+namespace platform {
+
+class Animator;
+class Herd;
+class NavMeshAgent;
+struct Runner;
+
+// The agent's settings and path, as NavMeshAgent names them.
+struct AgentState {
+  float speed = 3.5f;
+  float acceleration = 8;
+  float angularSpeed = 120;  // degrees per second
+  float stoppingDistance = 0;
+  bool updateRotation = true;
+  bool isStopped = false;
+  bool hasPath = false;
+  Vector3 destination{};
+  Vector3 velocity{};
+};
+
+// The driver's steering state, in the driver's terms.
+struct DriveState {
+  Vector3 target{};      // where it heads now
+  float gait = 1;        // the speed factor: the agent runs at twice it
+  float radius = 2;      // arrival radius
+  float spread = 1;      // spread of the next destination along x and z
+  float slowRadius = 2;  // the slow gait's radius and spread
+  float slowSpread = 1;
+  float movingTurnSpeed = 360;
+  float stationaryTurnSpeed = 180;
+  float turnAmount = 0;
+  float forwardAmount = 0;
+  int32_t counter = 0;  // the waypoint it heads for
+  bool alwaysFast = false;
+  bool leaving = false;
+  double slowAt = std::numeric_limits<double>::infinity();  // when the fast gait ends
+};
+
+// The two damped parameters a runner feeds its animator.
+struct AnimatorFeed {
+  float forward = 0, forwardVelocity = 0;
+  float turn = 0, turnVelocity = 0;
+};
+
+// What every runner's gaits are (the game's tuning), and what holds them all fast.
+struct HerdRules {
+  float fastGait = 2.5f;
+  float fastAcceleration = 15;
+  float fastRadius = 3;
+  float slowGait = 1;
+  float slowAcceleration = 10;
+  float dampTime = 0.1f;
+  float holdSeconds = 1;          // a held runner slows down this long after the hold ends
+  const bool* holdAll = nullptr;  // while true, every runner is held fast
+};
+
+// The game side of a runner: what an arrival means (the next destination, a lap's end, going
+// home). Called from inside the frame's pass, with the runner's views reading its row. The
+// driver's steering state is its own while it is outside the herd, and its row's inside.
+class RunnerDriver {
+ public:
+  RunnerDriver() = default;
+  // A copy takes the state as it stands, outside any herd.
+  RunnerDriver(const RunnerDriver& other);
+  RunnerDriver& operator=(const RunnerDriver&) = delete;
+  virtual ~RunnerDriver() = default;
+  // False when the runner is done for this frame (it is leaving the world): the rest of its
+  // step (destination, steering, gait) is skipped.
+  virtual bool Arrived() = 0;
+
+  DriveState& drive();
+  const DriveState& drive() const;
+  bool herded() const { return herd_ != nullptr; }
+
+ protected:
+  Herd* herd_ = nullptr;
+  int herdRow_ = -1;
+
+ private:
+  friend class Herd;
+  DriveState ownDrive_;
+};
+
+struct Runner {
+  // The transform's local placement; the parent chain is read from the parent, which is
+  // shared by a whole track and stays in the cache.
+  Vector3 localPosition{};
+  Quaternion localRotation{};
+  const GameObject* parent = nullptr;
+  bool scaleIsOne = true;
+  bool agentLive = false;  // the agent is enabled in an active hierarchy
+  bool animated = false;   // there is an animator to feed
+  AgentState agent;
+  DriveState drive;
+  AnimatorFeed feed;
+  GameObject* object = nullptr;
+  Component* driverComponent = nullptr;
+  RunnerDriver* driver = nullptr;
+  NavMeshAgent* agentComponent = nullptr;
+  Animator* animator = nullptr;
+};
+
+class Herd : public EngineService {
+ public:
+  explicit Herd(World& world) : world_(world) {}
+  ~Herd() override;
+
+  void AfterUpdate(float dt) override;
+  void AfterScheduledCalls(double now) override;
+  void OnObjectDestroyed(GameObject& obj) override;
+
+  // Takes a runner in: the driver component's object, its agent and (optional) animator with
+  // the ids of the two parameters it feeds. The views switch to the row. Returns the row.
+  int Join(Component& driverComponent, RunnerDriver& driver, const DriveState& drive, NavMeshAgent& agent,
+           Animator* animator, int forwardId, int turnId);
+  // Gives the state back to the components and drops the row.
+  void Leave(int row);
+  // An animator that goes while its runner stays.
+  void ForgetAnimator(int row);
+
+  void SetRules(const HerdRules& rules) { rules_ = rules; }
+  const HerdRules& rules() const { return rules_; }
+
+  Runner& row(int i) { return rows_[static_cast<size_t>(i)]; }
+  const Runner& row(int i) const { return rows_[static_cast<size_t>(i)]; }
+  size_t size() const { return rows_.size(); }
+
+  // One row's Update, as the pass runs it (for a driver's own Update).
+  void Drive(int row, float dt);
+  // One row's steering by a wanted move at a speed factor: turn and forward amounts, the
+  // animator's parameters and the runner's own turn.
+  void Steer(int row, Vector3 move, float speed, float dt) { Move(rows_[static_cast<size_t>(row)], move, speed, dt); }
+  // The agents' move for every row (the navigation service's late step).
+  void StepAgents(float dt);
+  // The fast gait, as a driver's FastRun sets it.
+  void FastGait(Runner& r) const;
+  void SlowGait(Runner& r) const;
+
+  // The transform of a runner was written by someone else.
+  void Pull(int row);
+  // World position and rotation of a row, through its parent chain.
+  static Vector3 WorldPosition(const Runner& r);
+  static Quaternion WorldRotation(const Runner& r);
+  // Writes a new world position into the row and back into the transform.
+  void SetWorldPosition(Runner& r, Vector3 world);
+
+ private:
+  void DriveRow(Runner& r, float dt, double now, bool holdAll);
+  void Move(Runner& r, Vector3 move, float speed, float dt);
+  void Turn(Runner& r, float yawDegrees);
+  void StepAgent(Runner& r, float dt);
+  void WriteRotation(Runner& r, Quaternion local);
+  void Renumber(size_t from);
+
+  World& world_;
+  HerdRules rules_;
+  std::vector<Runner> rows_;
+};
+
+inline DriveState& RunnerDriver::drive() { return herd_ ? herd_->row(herdRow_).drive : ownDrive_; }
+inline const DriveState& RunnerDriver::drive() const { return herd_ ? herd_->row(herdRow_).drive : ownDrive_; }
+
+}  // namespace platform
