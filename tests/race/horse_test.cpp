@@ -186,5 +186,67 @@ TEST_F(HorseTest, MoveTurnsTowardsTheTarget) {
   }
 }
 
+// A horse runs as one row of the herd; hiding its track takes it out and showing it puts it
+// back, and the components must tell the same story throughout.
+TEST_F(HorseTest, AHorseOffItsTrackKeepsItsPlaceAndItsPlanAndSlowsDownOnTime) {
+  StartGame();
+  Run(0.5);
+  HoresController& h = First();
+  ASSERT_EQ(h.Speed(), 2.5f) << "still in its fast start";
+  const Vector3 at = h.transform().position();
+  const Vector3 heading = h.Currat_target_pos();
+  track().gameObject()->SetActive(false);
+  EXPECT_EQ(h.Currat_target_pos(), heading);
+  EXPECT_EQ(h.agent->speed(), 5) << "the agent's settings come back with it";
+  Run(4);
+  EXPECT_EQ(h.transform().position(), at) << "a hidden horse does not run";
+  EXPECT_EQ(h.Speed(), 1) << "its slow phase came while it was hidden";
+  EXPECT_EQ(h.agent->acceleration(), 10);
+
+  track().gameObject()->SetActive(true);
+  Run(0.5);
+  EXPECT_GT(Vector3::Distance(h.transform().position(), at), 0.1f) << "it runs on once shown";
+  EXPECT_EQ(h.Speed(), 1);
+  h.FastRun(1);
+  Run(0.5);
+  EXPECT_EQ(h.Speed(), 2.5f);
+  Run(0.6);
+  EXPECT_EQ(h.Speed(), 1) << "a slow phase planned in the herd comes on time";
+}
+
+TEST_F(HorseTest, AHorsePutSomewhereByGameCodeRunsOnFromThere) {
+  StartGame();
+  Run(1);
+  HoresController& h = First();
+  const Vector3 put = h.transform().position() + Vector3{0, 0, 7};
+  h.transform().SetPosition(put);
+  Run(kFrame);
+  EXPECT_LT(Vector3::Distance(h.transform().position(), put), 0.2f) << "one frame's run from where it was put";
+  // Turned right round: a frame turns a horse by less than a quarter of that.
+  const Quaternion turned = Quaternion::AngleAxis(180, Vector3::up()) * h.transform().rotation();
+  h.transform().SetRotation(turned);
+  Run(kFrame);
+  EXPECT_LT(Quaternion::Angle(h.transform().rotation(), turned), 60.0f) << "one frame's turn from the new heading";
+}
+
+TEST_F(HorseTest, ACopyOfARunningHorseStartsFromItsStateAndRunsOnItsOwn) {
+  StartGame();
+  Run(1);
+  HoresController& h = First();
+  GameObject* copy = world->Instantiate(*h.gameObject(), track().gameObject());
+  auto* c = copy->GetComponent<HoresController>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Currat_target_pos(), h.Currat_target_pos());
+  EXPECT_EQ(c->Speed(), h.Speed());
+  EXPECT_EQ(copy->transform.position(), h.transform().position());
+  c->Targtes = h.Targtes;
+  Run(kFrame);
+  c->TargetRadios() = 42;
+  EXPECT_NE(h.TargetRadios(), 42) << "each runs in a row of its own";
+  const Vector3 before = h.transform().position();
+  Run(0.2);
+  EXPECT_NE(h.transform().position(), before);
+}
+
 }  // namespace
 }  // namespace paddock::test
