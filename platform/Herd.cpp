@@ -4,6 +4,7 @@
 
 #include "platform/Animator.h"
 #include "platform/Navigation.h"
+#include "platform/Physics.h"
 
 namespace platform {
 
@@ -26,7 +27,10 @@ Herd::~Herd() {
     r.driver->ownDrive_ = r.drive;
     r.driver->herd_ = nullptr;
     r.driver->herdRow_ = -1;
-    r.object->transform.runner_ = -1;
+    Transform& t = r.object->transform;
+    t.own_ = r.place;
+    t.place_ = &t.own_;
+    t.runner_ = -1;
   }
 }
 
@@ -47,16 +51,24 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
   r.agentLive = agent.isActiveAndEnabled();
   r.drive = drive;
   const Transform& t = obj->transform;
-  r.localPosition = t.localPosition_;
-  r.localRotation = t.localRotation_;
+  r.place = *t.place_;
   r.parent = obj->parent();
+  r.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
+  if (auto* sphere = obj->GetComponent<SphereCollider>())
+    if (auto* physics = world_.FindService<PhysicsService>()) {
+      r.physicsSlot = physics->TakeRunner(*sphere);
+      r.collider = sphere;
+      r.colliderCenter = sphere->center;
+      r.colliderRadius = sphere->radius;
+    }
+  const Runner* oldData = rows_.data();
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), r);
 
   if (auto* nav = world_.FindService<NavigationService>()) nav->Remove(agent);
   agent.herd_ = this;
   driver.herd_ = this;
-  Renumber(at);
+  Renumber(at, oldData);
   if (animator) animator->Lend(this, static_cast<int>(at), forwardId, turnId);
   world_.SetUpdatedByService(&driverComponent, true);
   return static_cast<int>(at);
@@ -71,13 +83,18 @@ void Herd::Leave(int row) {
   agent.row_ = -1;
   if (agent.isActiveAndEnabled()) world_.Service<NavigationService>().Add(agent);
   if (r.animator) r.animator->Unlend();
+  if (r.physicsSlot >= 0)
+    if (auto* physics = world_.FindService<PhysicsService>()) physics->ReleaseRunner(r.physicsSlot, *r.collider);
   r.driver->ownDrive_ = r.drive;
   r.driver->herd_ = nullptr;
   r.driver->herdRow_ = -1;
-  r.object->transform.runner_ = -1;
+  Transform& t = r.object->transform;
+  t.own_ = r.place;
+  t.place_ = &t.own_;
+  t.runner_ = -1;
   world_.SetUpdatedByService(r.driverComponent, false);
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
-  Renumber(at);
+  Renumber(at, rows_.data());
 }
 
 void Herd::ForgetAnimator(int row) {
@@ -86,7 +103,8 @@ void Herd::ForgetAnimator(int row) {
   r.animated = false;
 }
 
-void Herd::Renumber(size_t from) {
+void Herd::Renumber(size_t from, const Runner* oldData) {
+  if (oldData != rows_.data()) from = 0;
   for (size_t i = from; i < rows_.size(); ++i) {
     Runner& r = rows_[i];
     const int n = static_cast<int>(i);
@@ -94,15 +112,15 @@ void Herd::Renumber(size_t from) {
     r.driver->herdRow_ = n;
     if (r.animator) r.animator->herdRow_ = n;
     r.object->transform.runner_ = n;
+    r.object->transform.place_ = &r.place;
   }
 }
 
 void Herd::Pull(int row) {
   Runner& r = rows_[static_cast<size_t>(row)];
   const Transform& t = r.object->transform;
-  r.localPosition = t.localPosition_;
-  r.localRotation = t.localRotation_;
   r.parent = r.object->parent();
+  r.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
 }
 
@@ -116,41 +134,45 @@ void Herd::OnObjectDestroyed(GameObject& obj) {
 // As Transform::position and rotation, from the row's local placement: the parents are a
 // track and its row, shared by every runner on it.
 Vector3 Herd::WorldPosition(const Runner& r) {
-  Vector3 p = r.localPosition;
+  Vector3 p = r.place.localPosition;
   for (const GameObject* a = r.parent; a; a = a->parent()) {
     const Transform& t = a->transform;
-    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
+    const LocalPlacement& tp = *t.place_;
+    p = (tp.plain ? p : tp.localRotation * Vector3::Scale(t.localScale_, p)) + tp.localPosition;
   }
   return p;
 }
 
 Quaternion Herd::WorldRotation(const Runner& r) {
-  Quaternion q = r.localRotation;
+  Quaternion q = r.place.localRotation;
   for (const GameObject* a = r.parent; a; a = a->parent())
-    if (!a->transform.plain_) q = a->transform.localRotation_ * q;
+    if (!a->transform.place_->plain) q = a->transform.place_->localRotation * q;
   return q;
 }
 
+Vector3 Herd::LossyScale(const Runner& r) {
+  Vector3 s = r.localScale;
+  for (const GameObject* a = r.parent; a; a = a->parent())
+    if (!a->transform.place_->plain) s = Vector3::Scale(a->transform.localScale_, s);
+  return s;
+}
+
 void Herd::SetWorldPosition(Runner& r, Vector3 world) {
-  // As Transform::SetPosition, written back without taking it in again.
-  const Vector3 local = r.parent ? r.parent->transform.InverseTransformPoint(world) : world;
-  r.localPosition = local;
-  Transform& t = r.object->transform;
-  t.localPosition_ = local;
-  t.version_ = world_.NextTransformVersion();
+  // As Transform::SetPosition.
+  r.place.localPosition = r.parent ? r.parent->transform.InverseTransformPoint(world) : world;
+  r.place.version = world_.NextTransformVersion();
 }
 
 void Herd::WriteRotation(Runner& r, Quaternion local) {
-  r.localRotation = local;
-  Transform& t = r.object->transform;
-  t.localRotation_ = local;
-  t.plain_ = local.w == 1 && local.x == 0 && local.y == 0 && local.z == 0 && r.scaleIsOne;
-  t.version_ = world_.NextTransformVersion();
+  // As Transform::SetLocalRotation of a normalised rotation.
+  r.place.localRotation = local;
+  r.place.plain = local.w == 1 && local.x == 0 && local.y == 0 && local.z == 0 && r.scaleIsOne;
+  r.place.version = world_.NextTransformVersion();
 }
 
 void Herd::Turn(Runner& r, float yawDegrees) {
   // As Transform::Rotate(0, yaw, 0).
-  WriteRotation(r, (r.localRotation * Quaternion::AngleAxis(yawDegrees, Vector3::up())).Normalized());
+  WriteRotation(r, (r.place.localRotation * Quaternion::AngleAxis(yawDegrees, Vector3::up())).Normalized());
 }
 
 // ---------------------------------------------------------------- the frame

@@ -17,9 +17,9 @@
 // Rows keep the drivers' creation order, so random numbers are drawn in the order the
 // components' own Updates drew them.
 //
-// The transform stays the truth for everyone else: a row writes its local position and
-// rotation back whenever it changes them, and a write by anyone else to a runner's transform
-// is taken into its row at once.
+// The transform's local position and rotation live in the row too (the transform reads and
+// writes them there), so a runner's frame never touches its object; a change of its parent or
+// scale by anyone else is taken into the row at once.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,7 @@
 namespace platform {
 
 class Animator;
+class Collider;
 class Herd;
 class NavMeshAgent;
 struct Runner;
@@ -114,11 +115,12 @@ class RunnerDriver {
 };
 
 struct Runner {
-  // The transform's local placement; the parent chain is read from the parent, which is
-  // shared by a whole track and stays in the cache.
-  Vector3 localPosition{};
-  Quaternion localRotation{};
+  // The transform's local placement, which the transform reads from here while the object
+  // runs in the herd; the parent chain is read from the parent, which is shared by a whole
+  // track and stays in the cache.
+  LocalPlacement place;
   const GameObject* parent = nullptr;
+  Vector3 localScale{1, 1, 1};
   bool scaleIsOne = true;
   bool agentLive = false;  // the agent is enabled in an active hierarchy
   bool animated = false;   // there is an animator to feed
@@ -130,6 +132,11 @@ struct Runner {
   RunnerDriver* driver = nullptr;
   NavMeshAgent* agentComponent = nullptr;
   Animator* animator = nullptr;
+  // Its sphere collider, looked up among the triggers from here (PhysicsService::TakeRunner).
+  int physicsSlot = -1;
+  const Collider* collider = nullptr;
+  Vector3 colliderCenter{};
+  float colliderRadius = 0;
 };
 
 class Herd : public EngineService {
@@ -173,7 +180,8 @@ class Herd : public EngineService {
   // World position and rotation of a row, through its parent chain.
   static Vector3 WorldPosition(const Runner& r);
   static Quaternion WorldRotation(const Runner& r);
-  // Writes a new world position into the row and back into the transform.
+  static Vector3 LossyScale(const Runner& r);
+  // As Transform::SetPosition, on the row.
   void SetWorldPosition(Runner& r, Vector3 world);
 
  private:
@@ -182,7 +190,9 @@ class Herd : public EngineService {
   void Turn(Runner& r, float yawDegrees);
   void StepAgent(Runner& r, float dt);
   void WriteRotation(Runner& r, Quaternion local);
-  void Renumber(size_t from);
+  // Points the views of the rows from `from` on at their rows (all of them when the rows
+  // moved in memory).
+  void Renumber(size_t from, const Runner* oldData);
 
   World& world_;
   HerdRules rules_;

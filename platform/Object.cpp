@@ -32,7 +32,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 }
 
 void Transform::Touch() {
-  version_ = gameObject->world_->NextTransformVersion();
+  place_->version = gameObject->world_->NextTransformVersion();
   // Someone else moved a runner: its row takes the new placement.
   if (runner_ >= 0) PullIntoHerd();
 }
@@ -42,27 +42,28 @@ void Transform::PullIntoHerd() {
 }
 
 uint64_t Transform::WorldVersion() const {
-  uint64_t v = version_;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) v = std::max(v, a->transform.version_);
+  uint64_t v = place_->version;
+  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) v = std::max(v, a->transform.place_->version);
   return v;
 }
 
 Vector3 Transform::lossyScale() const {
   Vector3 s = localScale_;
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
-    if (!a->transform.plain_) s = Vector3::Scale(a->transform.localScale_, s);
+    if (!a->transform.place_->plain) s = Vector3::Scale(a->transform.localScale_, s);
   return s;
 }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
-  Vector3 p = (plain_ ? local : localRotation_ * Vector3::Scale(localScale_, local)) + localPosition_;
+  Vector3 p =
+      (place_->plain ? local : place_->localRotation * Vector3::Scale(localScale_, local)) + place_->localPosition;
   return ParentToWorld(p);
 }
 
 Vector3 Transform::ParentToWorld(Vector3 p) const {
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
     const Transform& t = a->transform;
-    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
+    p = (t.place_->plain ? p : t.place_->localRotation * Vector3::Scale(t.localScale_, p)) + t.place_->localPosition;
   }
   return p;
 }
@@ -70,22 +71,22 @@ Vector3 Transform::ParentToWorld(Vector3 p) const {
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
   Transform* par = parent();
   Vector3 p = par ? par->InverseTransformPoint(world) : world;
-  p = p - localPosition_;
-  if (plain_) return p;
-  p = localRotation_.Inverse() * p;
+  p = p - place_->localPosition;
+  if (place_->plain) return p;
+  p = place_->localRotation.Inverse() * p;
   auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
   return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
 }
 
 void Transform::SetPosition(Vector3 worldPosition) {
   Transform* par = parent();
-  localPosition_ = par ? par->InverseTransformPoint(worldPosition) : worldPosition;
+  place_->localPosition = par ? par->InverseTransformPoint(worldPosition) : worldPosition;
   Touch();
 }
 
 void Transform::SetRotation(Quaternion worldRotation) {
   Transform* par = parent();
-  localRotation_ = (par ? par->rotation().Inverse() * worldRotation : worldRotation).Normalized();
+  place_->localRotation = (par ? par->rotation().Inverse() * worldRotation : worldRotation).Normalized();
   RefreshPlain();
   Touch();
 }
@@ -96,7 +97,7 @@ void Transform::Rotate(Vector3 eulerDegrees) {
   const bool yawOnly = eulerDegrees.x == 0 && eulerDegrees.z == 0;
   const Quaternion turn =
       yawOnly ? Quaternion::AngleAxis(eulerDegrees.y, Vector3::up()) : Quaternion::Euler(eulerDegrees);
-  localRotation_ = (localRotation_ * turn).Normalized();
+  place_->localRotation = (place_->localRotation * turn).Normalized();
   RefreshPlain();
   Touch();
 }

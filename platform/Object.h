@@ -58,22 +58,31 @@ class CloneMap {
   std::unordered_map<const void*, void*> map_;
 };
 
+// A transform's local position and rotation, whether the rotation and scale are plain, and
+// its version.
+struct LocalPlacement {
+  Vector3 localPosition{};
+  Quaternion localRotation{};
+  bool plain = true;
+  uint64_t version = 0;
+};
+
 class Transform {
  public:
   explicit Transform(GameObject* owner) : gameObject(owner) {}
 
   GameObject* const gameObject;
 
-  Vector3 localPosition() const { return localPosition_; }
-  Quaternion localRotation() const { return localRotation_; }
+  Vector3 localPosition() const { return place_->localPosition; }
+  Quaternion localRotation() const { return place_->localRotation; }
   Vector3 localScale() const { return localScale_; }
-  Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  Vector3 localEulerAngles() const { return place_->localRotation.eulerAngles(); }
   void SetLocalPosition(Vector3 p) {
-    localPosition_ = p;
+    place_->localPosition = p;
     Touch();
   }
   void SetLocalRotation(Quaternion q) {
-    localRotation_ = q.Normalized();
+    place_->localRotation = q.Normalized();
     RefreshPlain();
     Touch();
   }
@@ -118,7 +127,7 @@ class Transform {
   // them along the parents grows whenever the world placement may have changed, so a cache
   // of something placed in the world (a static collider's shape) keeps it to know when it
   // is stale.
-  uint64_t version() const { return version_; }
+  uint64_t version() const { return place_->version; }
   uint64_t WorldVersion() const;
 
  private:
@@ -132,15 +141,15 @@ class Transform {
   // Neither turned nor scaled: most parents (a track, a rig, a container). World-space
   // walks then only add the offset; kept in step by every write of rotation or scale.
   void RefreshPlain() {
-    const Quaternion& q = localRotation_;
-    plain_ = q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0 && localScale_ == Vector3::one();
+    const Quaternion& q = place_->localRotation;
+    place_->plain = q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0 && localScale_ == Vector3::one();
   }
-  Vector3 localPosition_{};
-  Quaternion localRotation_{};
+  // Where the placement is kept: here, or in the herd's row while the object runs there (a
+  // runner's frame then never reaches its object).
+  LocalPlacement own_;
+  LocalPlacement* place_ = &own_;
   Vector3 localScale_{1, 1, 1};
-  bool plain_ = true;
   int32_t runner_ = -1;  // the row of the herd this object runs in, or -1
-  uint64_t version_ = 0;
 };
 
 class GameObject {
@@ -213,18 +222,18 @@ class GameObject {
 // In the header: read several times per horse per frame, and a Vector3 handed back from
 // another unit goes through memory in a way that stalls the load that follows.
 inline Vector3 Transform::position() const {
-  Vector3 p = localPosition_;
+  Vector3 p = place_->localPosition;
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
     const Transform& t = a->transform;
-    p = (t.plain_ ? p : t.localRotation_ * Vector3::Scale(t.localScale_, p)) + t.localPosition_;
+    p = (t.place_->plain ? p : t.place_->localRotation * Vector3::Scale(t.localScale_, p)) + t.place_->localPosition;
   }
   return p;
 }
 
 inline Quaternion Transform::rotation() const {
-  Quaternion q = localRotation_;
+  Quaternion q = place_->localRotation;
   for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
-    if (!a->transform.plain_) q = a->transform.localRotation_ * q;
+    if (!a->transform.place_->plain) q = a->transform.place_->localRotation * q;
   return q;
 }
 

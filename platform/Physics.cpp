@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Camera.h"
+#include "platform/Herd.h"
 #include "platform/PhysicsGeometry.h"
 
 namespace platform {
@@ -48,6 +49,7 @@ struct PhysicsService::Impl {
     uint32_t generation = 0;   // bumped when the slot is freed, so old references fail
     uint32_t triggerStep = 0;  // the step in which it was put in the trigger grid
     uint32_t staticStep = 0;   // the step in which it was put in the static grid
+    bool herded = false;       // a runner's, looked up from its row (TakeRunner)
     // What its shape in `shapes` was placed from: the world version of its transform and
     // the collider's own settings. Most colliders (grounds, finish lines) never move.
     bool placed = false;
@@ -199,6 +201,7 @@ void PhysicsService::Unregister(Collider& c) {
   s.collider = nullptr;
   s.object = nullptr;
   s.placed = false;
+  s.herded = false;
   ++s.generation;
   m.freeSlots.push_back(c.slot_);
   c.slot_ = -1;
@@ -272,7 +275,7 @@ void PhysicsService::FixedStep(float dt) {
   Shape local;
   for (size_t i = 0; i < count; ++i) {
     Impl::Slot& s = m.slots[i];
-    if (!s.collider) continue;
+    if (!s.collider || s.herded) continue;
     int slot = static_cast<int>(i);
     bool trigger = s.collider->isTrigger;
     bool kinematic = s.body && s.body->isKinematic;
@@ -305,6 +308,7 @@ void PhysicsService::FixedStep(float dt) {
     m.FindTriggerContacts(slot, shape);
     if (trigger) m.movingTriggers.push_back(slot);
   }
+  FindRunnerContacts();
   std::swap(m.lastTriggers, m.nextTriggers);
   std::swap(m.lastStatics, m.nextStatics);
   std::swap(m.lastFalling, m.nextFalling);
@@ -333,6 +337,43 @@ void PhysicsService::FixedStep(float dt) {
   m.previous.clear();
   for (const Impl::Contact& c : m.current) m.previous.push_back(c.key);
   Dispatch();
+}
+
+int PhysicsService::TakeRunner(SphereCollider& c) {
+  if (c.slot_ < 0) return -1;
+  Impl::Slot& s = impl_->at(c.slot_);
+  if (c.isTrigger || !s.body || !s.body->isKinematic) return -1;
+  s.herded = true;
+  return c.slot_;
+}
+
+void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
+  if (slot < 0 || static_cast<size_t>(slot) >= impl_->slots.size()) return;
+  Impl::Slot& s = impl_->at(slot);
+  if (s.collider == &c) s.herded = false;
+}
+
+// The runners' colliders, as the pass over the colliders treats a kinematic horse: a rough
+// box from the row's position and the shape taken at joining, and only a runner near a
+// trigger is placed and looked up.
+void PhysicsService::FindRunnerContacts() {
+  Herd* herd = world_.FindService<Herd>();
+  if (!herd) return;
+  Impl& m = *impl_;
+  Shape local;
+  for (size_t i = 0; i < herd->size(); ++i) {
+    const Runner& r = herd->row(static_cast<int>(i));
+    if (r.physicsSlot < 0) continue;
+    const Impl::Slot& s = m.at(r.physicsSlot);
+    if (!s.herded || s.collider != r.collider) continue;
+    m.movers.push_back(r.physicsSlot);
+    Vector3 lo, hi;
+    geometry::RoughSphereBounds(Herd::WorldPosition(r), Herd::LossyScale(r), r.colliderCenter, r.colliderRadius, lo,
+                                hi);
+    if (!m.triggerGrid.Near(lo, hi)) continue;
+    ComputeShape(*s.collider, *s.object, local);
+    m.FindTriggerContacts(r.physicsSlot, local);
+  }
 }
 
 bool PhysicsService::Impl::Place(int slot) {

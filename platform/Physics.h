@@ -154,6 +154,12 @@ class PhysicsService : public EngineService {
   void OnObjectDestroyed(GameObject& obj) override;
 
   bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const;
+  // A runner of the herd whose one collider is a solid sphere on a kinematic body is looked up
+  // among the triggers from its row, in one flat pass, instead of through its components. Its
+  // collider's shape settings are taken now: a change to them while it runs is taken at its
+  // next joining. Returns the collider's slot, or -1 when it stays with the others.
+  int TakeRunner(SphereCollider& c);
+  void ReleaseRunner(int slot, const Collider& c);
   size_t colliderCount() const;
   size_t contactCount() const;  // overlaps and collisions that lasted through the last step
 
@@ -167,6 +173,7 @@ class PhysicsService : public EngineService {
   void Unregister(Rigidbody& rb);
   void RefreshBodies(GameObject& root);
   void Dispatch();
+  void FindRunnerContacts();
 
   World& world_;
   std::unique_ptr<Impl> impl_;

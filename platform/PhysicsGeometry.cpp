@@ -181,14 +181,24 @@ void ComputeShape(const Collider& col, const GameObject& obj, Shape& s) {
 void RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi) {
   // The transform's own walks skip the maths of parents that are neither turned nor scaled.
   const Transform& t = obj.transform;
+  if (col.shape() == ColliderShape::Sphere) {
+    RoughSphereBounds(t.position(), t.lossyScale(), col.center, static_cast<const SphereCollider&>(col).radius, lo, hi);
+    return;
+  }
   const Vector3 p = t.position();
   Vector3 scale = t.lossyScale();
   // Turning moves an offset centre around the position but never further from it.
   float r = Vector3::Scale(scale, col.center).magnitude();
   scale = Abs(scale);
-  r += col.shape() == ColliderShape::Sphere
-           ? std::fabs(static_cast<const SphereCollider&>(col).radius) * std::max({scale.x, scale.y, scale.z})
-           : 0.5f * Vector3::Scale(scale, static_cast<const BoxCollider&>(col).size).magnitude();
+  r += 0.5f * Vector3::Scale(scale, static_cast<const BoxCollider&>(col).size).magnitude();
+  lo = p - Vector3{r, r, r};
+  hi = p + Vector3{r, r, r};
+}
+
+void RoughSphereBounds(Vector3 p, Vector3 scale, Vector3 center, float radius, Vector3& lo, Vector3& hi) {
+  float r = Vector3::Scale(scale, center).magnitude();
+  scale = Abs(scale);
+  r += std::fabs(radius) * std::max({scale.x, scale.y, scale.z});
   lo = p - Vector3{r, r, r};
   hi = p + Vector3{r, r, r};
 }

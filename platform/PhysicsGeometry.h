@@ -26,6 +26,8 @@ inline void ComputeShape(const Collider& col, Shape& s) { ComputeShape(col, *col
 
 // A box around the collider from its position and scale alone, without turning anything: it
 // holds the collider whatever its rotation.
+// The same for a sphere collider of that centre and radius, at a position and scale.
+void RoughSphereBounds(Vector3 position, Vector3 lossyScale, Vector3 center, float radius, Vector3& lo, Vector3& hi);
 void RoughBounds(const Collider& col, const GameObject& obj, Vector3& lo, Vector3& hi);
 
 inline bool BoxesOverlap(const Shape& a, const Shape& b) {

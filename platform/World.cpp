@@ -86,10 +86,10 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
   copy->tag = original.tag;
   copy->activeSelf_ = original.activeSelf_;
   copy->activeInHierarchy_ = false;  // activated once the whole tree exists
-  copy->transform.localPosition_ = original.transform.localPosition_;
-  copy->transform.localRotation_ = original.transform.localRotation_;
+  copy->transform.place_->localPosition = original.transform.place_->localPosition;
+  copy->transform.place_->localRotation = original.transform.place_->localRotation;
   copy->transform.localScale_ = original.transform.localScale_;
-  copy->transform.plain_ = original.transform.plain_;
+  copy->transform.place_->plain = original.transform.place_->plain;
   copy->transform.Touch();
   if (parent) {
     copy->parent_ = parent;
