@@ -19,15 +19,17 @@ RunnerDriver::RunnerDriver(const RunnerDriver& other) : ownDrive_(other.drive())
 
 Herd::~Herd() {
   // The world ends its services before its objects: the views take their state back.
-  for (Runner& r : rows_) {
-    r.agentComponent->own_ = r.agent;
-    r.agentComponent->herd_ = nullptr;
-    r.agentComponent->row_ = -1;
-    if (r.animator) r.animator->Unlend();
-    r.driver->ownDrive_ = r.drive;
-    r.driver->herd_ = nullptr;
-    r.driver->herdRow_ = -1;
-    Transform& t = r.object->transform;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const Runner& r = rows_[i];
+    const RunnerLinks& l = links_[i];
+    l.agentComponent->own_ = r.agent;
+    l.agentComponent->herd_ = nullptr;
+    l.agentComponent->row_ = -1;
+    if (l.animator) l.animator->Unlend();
+    l.driver->ownDrive_ = r.drive;
+    l.driver->herd_ = nullptr;
+    l.driver->herdRow_ = -1;
+    Transform& t = l.object->transform;
     t.own_ = r.place;
     t.place_ = &t.own_;
     t.runner_ = -1;
@@ -38,32 +40,36 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
                Animator* animator, int forwardId, int turnId) {
   // The drivers' creation order, which is the order the world ran their Updates in.
   size_t at = rows_.size();
-  while (at > 0 && rows_[at - 1].driverComponent->worldIndex_ > driverComponent.worldIndex_) --at;
-  Runner r;
+  while (at > 0 && links_[at - 1].driverComponent->worldIndex_ > driverComponent.worldIndex_) --at;
   GameObject* obj = driverComponent.gameObject();
-  r.object = obj;
-  r.driverComponent = &driverComponent;
-  r.driver = &driver;
-  r.agentComponent = &agent;
-  r.animator = animator;
+  const Transform& t = obj->transform;
+  Runner r;
   r.animated = animator != nullptr;
   r.agent = agent.own_;
   r.agentLive = agent.isActiveAndEnabled();
   r.drive = drive;
-  const Transform& t = obj->transform;
   r.place = *t.place_;
   r.parent = obj->parent();
-  r.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
+  RunnerLinks l;
+  l.object = obj;
+  l.driverComponent = &driverComponent;
+  l.driver = &driver;
+  l.agentComponent = &agent;
+  l.animator = animator;
+  l.localScale = t.localScale_;
   if (auto* sphere = obj->GetComponent<SphereCollider>())
     if (auto* physics = world_.FindService<PhysicsService>()) {
-      r.physicsSlot = physics->TakeRunner(*sphere);
-      r.collider = sphere;
-      r.colliderCenter = sphere->center;
-      r.colliderRadius = sphere->radius;
+      l.physicsSlot = physics->TakeRunner(*sphere);
+      l.collider = sphere;
+      l.colliderCenter = sphere->center;
+      l.colliderRadius = sphere->radius;
     }
   const Runner* oldData = rows_.data();
-  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), r);
+  const auto offset = static_cast<std::ptrdiff_t>(at);
+  rows_.insert(rows_.begin() + offset, r);
+  links_.insert(links_.begin() + offset, l);
+  slowAt_.insert(slowAt_.begin() + offset, kNever);
 
   if (auto* nav = world_.FindService<NavigationService>()) nav->Remove(agent);
   agent.herd_ = this;
@@ -76,51 +82,55 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
 
 void Herd::Leave(int row) {
   const size_t at = static_cast<size_t>(row);
-  Runner& r = rows_[at];
-  NavMeshAgent& agent = *r.agentComponent;
+  const Runner& r = rows_[at];
+  const RunnerLinks& l = links_[at];
+  NavMeshAgent& agent = *l.agentComponent;
   agent.own_ = r.agent;
   agent.herd_ = nullptr;
   agent.row_ = -1;
   if (agent.isActiveAndEnabled()) world_.Service<NavigationService>().Add(agent);
-  if (r.animator) r.animator->Unlend();
-  if (r.physicsSlot >= 0)
-    if (auto* physics = world_.FindService<PhysicsService>()) physics->ReleaseRunner(r.physicsSlot, *r.collider);
-  r.driver->ownDrive_ = r.drive;
-  r.driver->herd_ = nullptr;
-  r.driver->herdRow_ = -1;
-  Transform& t = r.object->transform;
+  if (l.animator) l.animator->Unlend();
+  if (l.physicsSlot >= 0)
+    if (auto* physics = world_.FindService<PhysicsService>()) physics->ReleaseRunner(l.physicsSlot, *l.collider);
+  l.driver->ownDrive_ = r.drive;
+  l.driver->herd_ = nullptr;
+  l.driver->herdRow_ = -1;
+  Transform& t = l.object->transform;
   t.own_ = r.place;
   t.place_ = &t.own_;
   t.runner_ = -1;
-  world_.SetUpdatedByService(r.driverComponent, false);
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(at));
+  world_.SetUpdatedByService(l.driverComponent, false);
+  const auto offset = static_cast<std::ptrdiff_t>(at);
+  rows_.erase(rows_.begin() + offset);
+  links_.erase(links_.begin() + offset);
+  slowAt_.erase(slowAt_.begin() + offset);
   Renumber(at, rows_.data());
 }
 
 void Herd::ForgetAnimator(int row) {
-  Runner& r = rows_[static_cast<size_t>(row)];
-  r.animator = nullptr;
-  r.animated = false;
+  rows_[static_cast<size_t>(row)].animated = false;
+  links_[static_cast<size_t>(row)].animator = nullptr;
 }
 
 void Herd::Renumber(size_t from, const Runner* oldData) {
   if (oldData != rows_.data()) from = 0;
   for (size_t i = from; i < rows_.size(); ++i) {
-    Runner& r = rows_[i];
+    const RunnerLinks& l = links_[i];
     const int n = static_cast<int>(i);
-    r.agentComponent->row_ = n;
-    r.driver->herdRow_ = n;
-    if (r.animator) r.animator->herdRow_ = n;
-    r.object->transform.runner_ = n;
-    r.object->transform.place_ = &r.place;
+    l.agentComponent->row_ = n;
+    l.driver->herdRow_ = n;
+    if (l.animator) l.animator->herdRow_ = n;
+    l.object->transform.runner_ = n;
+    l.object->transform.place_ = &rows_[i].place;
   }
 }
 
 void Herd::Pull(int row) {
   Runner& r = rows_[static_cast<size_t>(row)];
-  const Transform& t = r.object->transform;
-  r.parent = r.object->parent();
-  r.localScale = t.localScale_;
+  RunnerLinks& l = links_[static_cast<size_t>(row)];
+  const Transform& t = l.object->transform;
+  r.parent = l.object->parent();
+  l.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
 }
 
@@ -150,9 +160,9 @@ Quaternion Herd::WorldRotation(const Runner& r) {
   return q;
 }
 
-Vector3 Herd::LossyScale(const Runner& r) {
-  Vector3 s = r.localScale;
-  for (const GameObject* a = r.parent; a; a = a->parent())
+Vector3 Herd::LossyScale(int row) const {
+  Vector3 s = links_[static_cast<size_t>(row)].localScale;
+  for (const GameObject* a = rows_[static_cast<size_t>(row)].parent; a; a = a->parent())
     if (!a->transform.place_->plain) s = Vector3::Scale(a->transform.localScale_, s);
   return s;
 }
@@ -211,14 +221,13 @@ void Herd::Move(Runner& r, Vector3 move, float speed, float dt) {
   Turn(r, d.turnAmount * rate * dt);
 }
 
-void Herd::DriveRow(Runner& row, float dt, double now, bool holdAll) {
-  Runner* r = &row;
+void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
+  Runner* r = &rows_[i];
   // Nothing below moves the runner before the agent's step: one world position serves all.
   const Vector3 pos = WorldPosition(*r);
   if (Vector3::Distance(pos, r->drive.target) < r->drive.radius) {
-    const int index = r->driver->herdRow_;
-    if (!r->driver->Arrived()) return;
-    r = &rows_[static_cast<size_t>(index)];
+    if (!links_[i].driver->Arrived()) return;
+    r = &rows_[i];
   }
   if (r->agentLive) {
     r->agent.destination = r->drive.target;
@@ -233,27 +242,27 @@ void Herd::DriveRow(Runner& row, float dt, double now, bool holdAll) {
     Move(*r, Vector3::zero(), 1, dt);
   if (holdAll || r->drive.alwaysFast) {
     FastGait(*r);
-    r->drive.slowAt = now + static_cast<double>(rules_.holdSeconds);
+    slowAt_[i] = now + static_cast<double>(rules_.holdSeconds);
   }
 }
 
 void Herd::Drive(int row, float dt) {
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
-  DriveRow(rows_[static_cast<size_t>(row)], dt, world_.time(), holdAll);
+  DriveRow(static_cast<size_t>(row), dt, world_.time(), holdAll);
 }
 
 void Herd::AfterUpdate(float dt) {
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   const double now = world_.time();
   // By index: an arrival may remove a runner from the game, never from the rows.
-  for (size_t i = 0; i < rows_.size(); ++i) DriveRow(rows_[i], dt, now, holdAll);
+  for (size_t i = 0; i < rows_.size(); ++i) DriveRow(i, dt, now, holdAll);
 }
 
 void Herd::AfterScheduledCalls(double now) {
-  for (Runner& r : rows_)
-    if (r.drive.slowAt <= now + kDueTolerance) {
-      r.drive.slowAt = kNever;
-      SlowGait(r);
+  for (size_t i = 0; i < slowAt_.size(); ++i)
+    if (slowAt_[i] <= now + kDueTolerance) {
+      slowAt_[i] = kNever;
+      SlowGait(rows_[i]);
     }
 }
 

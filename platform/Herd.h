@@ -66,7 +66,6 @@ struct DriveState {
   int32_t counter = 0;  // the waypoint it heads for
   bool alwaysFast = false;
   bool leaving = false;
-  double slowAt = std::numeric_limits<double>::infinity();  // when the fast gait ends
 };
 
 // The two damped parameters a runner feeds its animator.
@@ -114,24 +113,29 @@ class RunnerDriver {
   DriveState ownDrive_;
 };
 
+// What a frame reads and writes of one runner, in one row (the hot state).
 struct Runner {
   // The transform's local placement, which the transform reads from here while the object
   // runs in the herd; the parent chain is read from the parent, which is shared by a whole
   // track and stays in the cache.
   LocalPlacement place;
   const GameObject* parent = nullptr;
-  Vector3 localScale{1, 1, 1};
   bool scaleIsOne = true;
   bool agentLive = false;  // the agent is enabled in an active hierarchy
   bool animated = false;   // there is an animator to feed
   AgentState agent;
   DriveState drive;
   AnimatorFeed feed;
+};
+
+// What only joining, leaving, an arrival and the finish test need of a runner.
+struct RunnerLinks {
   GameObject* object = nullptr;
   Component* driverComponent = nullptr;
   RunnerDriver* driver = nullptr;
   NavMeshAgent* agentComponent = nullptr;
   Animator* animator = nullptr;
+  Vector3 localScale{1, 1, 1};
   // Its sphere collider, looked up among the triggers from here (PhysicsService::TakeRunner).
   int physicsSlot = -1;
   const Collider* collider = nullptr;
@@ -162,6 +166,9 @@ class Herd : public EngineService {
 
   Runner& row(int i) { return rows_[static_cast<size_t>(i)]; }
   const Runner& row(int i) const { return rows_[static_cast<size_t>(i)]; }
+  const RunnerLinks& links(int i) const { return links_[static_cast<size_t>(i)]; }
+  // When the row's fast gait ends (infinity: no slow phase planned).
+  double& slowAt(int i) { return slowAt_[static_cast<size_t>(i)]; }
   size_t size() const { return rows_.size(); }
 
   // One row's Update, as the pass runs it (for a driver's own Update).
@@ -180,12 +187,12 @@ class Herd : public EngineService {
   // World position and rotation of a row, through its parent chain.
   static Vector3 WorldPosition(const Runner& r);
   static Quaternion WorldRotation(const Runner& r);
-  static Vector3 LossyScale(const Runner& r);
+  Vector3 LossyScale(int row) const;
   // As Transform::SetPosition, on the row.
   void SetWorldPosition(Runner& r, Vector3 world);
 
  private:
-  void DriveRow(Runner& r, float dt, double now, bool holdAll);
+  void DriveRow(size_t i, float dt, double now, bool holdAll);
   void Move(Runner& r, Vector3 move, float speed, float dt);
   void Turn(Runner& r, float yawDegrees);
   void StepAgent(Runner& r, float dt);
@@ -196,7 +203,10 @@ class Herd : public EngineService {
 
   World& world_;
   HerdRules rules_;
+  // Three arrays in step, in the drivers' creation order.
   std::vector<Runner> rows_;
+  std::vector<RunnerLinks> links_;
+  std::vector<double> slowAt_;
 };
 
 inline DriveState& RunnerDriver::drive() { return herd_ ? herd_->row(herdRow_).drive : ownDrive_; }

@@ -362,17 +362,18 @@ void PhysicsService::FindRunnerContacts() {
   Impl& m = *impl_;
   Shape local;
   for (size_t i = 0; i < herd->size(); ++i) {
-    const Runner& r = herd->row(static_cast<int>(i));
-    if (r.physicsSlot < 0) continue;
-    const Impl::Slot& s = m.at(r.physicsSlot);
-    if (!s.herded || s.collider != r.collider) continue;
-    m.movers.push_back(r.physicsSlot);
+    const int row = static_cast<int>(i);
+    const RunnerLinks& l = herd->links(row);
+    if (l.physicsSlot < 0) continue;
+    const Impl::Slot& s = m.at(l.physicsSlot);
+    if (!s.herded || s.collider != l.collider) continue;
+    m.movers.push_back(l.physicsSlot);
     Vector3 lo, hi;
-    geometry::RoughSphereBounds(Herd::WorldPosition(r), Herd::LossyScale(r), r.colliderCenter, r.colliderRadius, lo,
-                                hi);
+    geometry::RoughSphereBounds(Herd::WorldPosition(herd->row(row)), herd->LossyScale(row), l.colliderCenter,
+                                l.colliderRadius, lo, hi);
     if (!m.triggerGrid.Near(lo, hi)) continue;
     ComputeShape(*s.collider, *s.object, local);
-    m.FindTriggerContacts(r.physicsSlot, local);
+    m.FindTriggerContacts(l.physicsSlot, local);
   }
 }
 

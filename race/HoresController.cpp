@@ -82,15 +82,13 @@ void HoresController::JoinHerd() {
   if (world().scheduler().PendingDue(*this, kSlowRun, slowAt)) CancelInvoke(kSlowRun);
   Herd& herd = world().Service<Herd>();
   herd.SetRules(Rules());
-  herd.Join(*this, *this, drive(), *agent, animator_, forwardId_, turnId_);
-  drive().slowAt = slowAt;
+  herd.slowAt(herd.Join(*this, *this, drive(), *agent, animator_, forwardId_, turnId_)) = slowAt;
 }
 
 void HoresController::LeaveHerd() {
   if (!herded()) return;
-  const double slowAt = drive().slowAt;
+  const double slowAt = herd_->slowAt(herdRow_);
   herd_->Leave(herdRow_);
-  drive().slowAt = std::numeric_limits<double>::infinity();
   // Outside the herd the slow phase is a scheduled call, as for any component.
   if (std::isfinite(slowAt)) world().scheduler().Schedule(*this, kSlowRun, slowAt, 0);
 }
@@ -98,7 +96,7 @@ void HoresController::LeaveHerd() {
 void HoresController::SlowRunIn(float delay) {
   CancelInvoke(kSlowRun);
   if (herded())
-    drive().slowAt = world().time() + delay;
+    herd_->slowAt(herdRow_) = world().time() + delay;
   else
     Invoke(kSlowRun, delay);
 }
