@@ -79,12 +79,6 @@ void RectTransform::Awake() {
   appliedAnchored_ = anchoredPosition;
 }
 
-Rect RectTransform::RectIn(const Rect& pr) const {
-  float w = (anchorMax.x - anchorMin.x) * pr.width + sizeDelta.x;
-  float h = (anchorMax.y - anchorMin.y) * pr.height + sizeDelta.y;
-  return {-pivot.x * w, -pivot.y * h, w, h};
-}
-
 // The rect of `o` laid out from the outermost canvas above it (or itself) down, each level
 // once in the one above it, instead of each level asking its parents afresh; with `sync`,
 // each level's placement is brought up to date on the way. False when no canvas holds it.
@@ -143,21 +137,14 @@ void RectTransform::SyncLocal(const Rect& pr) {
   appliedRef_ = ref;
 }
 
-Rect RectTransform::Lay(const Rect& pr) {
-  // With all of these as they were, SyncLocal would find nothing moved, edited or re-anchored
-  // and write nothing: the transform unchanged means its position is the one last applied.
-  if (!laidValid_ || laidTransform_ != transform().version() || !SameBits(pr, laidParent_) ||
-      !SameBits(anchorMin, laidAnchorMin_) || !SameBits(anchorMax, laidAnchorMax_) || !SameBits(pivot, laidPivot_) ||
-      !SameBits(anchoredPosition, appliedAnchored_)) {
-    SyncLocal(pr);
-    laidValid_ = true;
-    laidParent_ = pr;
-    laidAnchorMin_ = anchorMin;
-    laidAnchorMax_ = anchorMax;
-    laidPivot_ = pivot;
-    laidTransform_ = transform().version();
-  }
-  return RectIn(pr);
+void RectTransform::Relay(const Rect& pr) {
+  SyncLocal(pr);
+  laidValid_ = true;
+  laidParent_ = pr;
+  laidAnchorMin_ = anchorMin;
+  laidAnchorMax_ = anchorMax;
+  laidPivot_ = pivot;
+  laidTransform_ = transform().version();
 }
 
 void RectTransform::ForceUpdate() {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/Object.h"
 
@@ -74,7 +75,11 @@ class RectTransform : public Component {
   // The local rect around the pivot, in this object's own units (canvas units).
   Rect rect() const;
   // The same, given the parent's rect.
-  Rect RectIn(const Rect& parentRect) const;
+  Rect RectIn(const Rect& parentRect) const {
+    float w = (anchorMax.x - anchorMin.x) * parentRect.width + sizeDelta.x;
+    float h = (anchorMax.y - anchorMin.y) * parentRect.height + sizeDelta.y;
+    return {-pivot.x * w, -pivot.y * h, w, h};
+  }
   // Lower-left, upper-left, upper-right, lower-right, in canvas world space.
   void GetWorldCorners(Vector3 out[4]) const;
   // The axis-aligned bounds of the world corners: screen pixels.
@@ -97,7 +102,20 @@ class RectTransform : public Component {
   // SyncLocal is skipped when nothing it reads changed since the pass last ran it: the
   // parent's rect, anchors and pivot (compared bit for bit), anchoredPosition (against what
   // SyncLocal last applied) and the transform (its version).
-  Rect Lay(const Rect& parentRect);
+  Rect Lay(const Rect& parentRect) {
+    if (!Laid(parentRect)) Relay(parentRect);
+    return RectIn(parentRect);
+  }
+  // With all of these as they were, SyncLocal would find nothing moved, edited or re-anchored
+  // and write nothing: the transform unchanged means its position is the one last applied.
+  // Bit for bit, so that a change between 0 and -0 or to a NaN is a change too.
+  bool Laid(const Rect& pr) const {
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    return laidValid_ && laidTransform_ == transform().version() && same(pr, laidParent_) &&
+           same(anchorMin, laidAnchorMin_) && same(anchorMax, laidAnchorMax_) && same(pivot, laidPivot_) &&
+           same(anchoredPosition, appliedAnchored_);
+  }
+  void Relay(const Rect& parentRect);
   // This object's rect, walking from its outermost canvas down; with `sync`, laying out each
   // level on the way (ForceUpdate). False when it is not under a canvas.
   bool ChainRect(bool sync, Rect& own) const;
