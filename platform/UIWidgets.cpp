@@ -1,6 +1,7 @@
 #include "platform/UIWidgets.h"
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -169,8 +170,61 @@ void ScrollRect::DragBy(float screenDx) {
   dragged_ = true;
 }
 
+void ScrollRect::Stamp(Link& l) {
+  l.version = l.obj->transform.version();
+  if (l.rect) {
+    const RectTransform& r = *l.rect;
+    l.fields[0] = r.anchorMin;
+    l.fields[1] = r.anchorMax;
+    l.fields[2] = r.pivot;
+    l.fields[3] = r.anchoredPosition;
+    l.fields[4] = r.sizeDelta;
+  }
+  if (l.canvas) l.canvasRect = l.canvas->canvasRect();
+}
+
+bool ScrollRect::Unchanged() const {
+  if (!remembered_ || linksStructure_ != world().structureVersion() || linkedContent_ != content ||
+      linkedView_ != view() || linkedBar_ != horizontalScrollbar || dragged_)
+    return false;
+  const Scrollbar& bar = *horizontalScrollbar;
+  if (bar.value != lastScrollbarValue_ || std::memcmp(&bar.size, &linkedSize_, sizeof(float)) != 0) return false;
+  for (const Link& l : links_) {
+    Link now = l;
+    Stamp(now);
+    if (now.version != l.version || std::memcmp(now.fields, l.fields, sizeof(l.fields)) != 0 ||
+        std::memcmp(&now.canvasRect, &l.canvasRect, sizeof(Rect)) != 0)
+      return false;
+  }
+  return true;
+}
+
+void ScrollRect::Remember() {
+  if (!remembered_ || linksStructure_ != world().structureVersion() || linkedContent_ != content ||
+      linkedView_ != view()) {
+    links_.clear();
+    for (const RectTransform* from : {content, view()})
+      for (const GameObject* o = from->gameObject(); o; o = o->parent()) {
+        Link l;
+        l.obj = o;
+        l.rect = o->GetComponent<RectTransform>();
+        l.canvas = o->GetComponent<Canvas>();
+        links_.push_back(l);
+      }
+    linksStructure_ = world().structureVersion();
+    linkedContent_ = content;
+    linkedView_ = view();
+  }
+  for (Link& l : links_) Stamp(l);
+  linkedBar_ = horizontalScrollbar;
+  linkedSize_ = horizontalScrollbar->size;
+  remembered_ = true;
+}
+
 void ScrollRect::Sync() {
   if (!content) return;
+  // A view at rest: measuring it again would find what the last Sync found.
+  if (horizontalScrollbar && Unchanged()) return;
   if (horizontalScrollbar) {
     Scrollbar& bar = *horizontalScrollbar;
     if (dragged_) {
@@ -182,6 +236,7 @@ void ScrollRect::Sync() {
     float cl, cw, vl, vw;
     if (Extents(cl, cw, vl, vw)) bar.size = cw > vw ? vw / cw : 1;
     lastScrollbarValue_ = bar.value;
+    if (view()) Remember();
   }
   dragged_ = false;
 }

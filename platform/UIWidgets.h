@@ -227,6 +227,29 @@ class ScrollRect : public Component {
   bool Extents(float& contentLeft, float& contentWidth, float& viewLeft, float& viewWidth) const;
   float lastScrollbarValue_ = -1;
   bool dragged_ = false;
+
+  // What the last Sync measured from: every object from the content and from the view up to
+  // the top of the tree, with its transform version and placement fields, and the rect of
+  // each canvas on the way. While all of it and the scrollbar are as Sync left them, Sync
+  // would measure the same extents and write the same values.
+  struct Link {
+    const GameObject* obj = nullptr;
+    const RectTransform* rect = nullptr;
+    const Canvas* canvas = nullptr;
+    uint64_t version = 0;
+    Vector2 fields[5];
+    Rect canvasRect;
+  };
+  bool Unchanged() const;
+  void Remember();
+  static void Stamp(Link& link);
+  std::vector<Link> links_;
+  uint64_t linksStructure_ = 0;
+  const RectTransform* linkedContent_ = nullptr;
+  const RectTransform* linkedView_ = nullptr;
+  const Scrollbar* linkedBar_ = nullptr;
+  float linkedSize_ = 0;
+  bool remembered_ = false;
 };
 
 }  // namespace platform

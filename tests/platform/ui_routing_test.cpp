@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,55 @@ TEST_F(UIScrolling, ButtonsScrolledOutOfTheWindowCannotBePressed) {
   bar->value = 1;
   world.Tick(kFrame);
   EXPECT_TRUE(ui.Click(*t5));
+}
+
+// A scroll view at rest is not measured again each frame; each change to what it measures
+// shows in the scrollbar's size in the next frame. The steps run one after another.
+TEST_F(UIScrolling, TheScrollbarFollowsEveryChangeToWhatTheViewMeasures) {
+  auto* content = scroll->content;
+  auto* viewRect = view->GetComponent<RectTransform>();
+  RectTransform* other = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    float size;
+  };
+  const Step steps[] = {
+      {"at rest", [] {}, 0.6f},
+      {"the content grows",
+       [&] {
+         content->sizeDelta = {2000, 200};
+       },
+       0.3f},
+      {"the view shrinks",
+       [&] {
+         viewRect->sizeDelta = {300, 200};
+       },
+       0.15f},
+      {"game code sets the scrollbar's size", [&] { bar->size = 0.9f; }, 0.15f},
+      {"another content",
+       [&] {
+         other = Box("other", view, {0, 0}, {500, 200})->GetComponent<RectTransform>();
+         scroll->content = other;
+       },
+       0.6f},
+      {"the new content grows",
+       [&] {
+         other->sizeDelta = {1200, 200};
+       },
+       0.25f},
+      {"game code scales the content",
+       [&] {
+         other->transform().SetLocalScale({2, 1, 1});
+       },
+       0.125f},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    world.Tick(kFrame);
+    EXPECT_NEAR(bar->size, step.size, 1e-4f);
+  }
 }
 
 TEST_F(UIRouting, EffectsAndPlainObjectsDrawInTreeOrder) {
