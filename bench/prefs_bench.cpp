@@ -1,5 +1,6 @@
 // The preference store against its limit and against a naive store, side by side:
-//   a read:              std::unordered_map | our store | a typed handle | one SELECT per read
+//   a read:              std::unordered_map | our store | a typed handle by text | a typed handle
+//                        on an interned key | one SELECT per read
 //   a frame of 50 writes: std::unordered_map | our store (one transaction) |
 //                         one autocommit statement per write (default journal, and WAL)
 // then the frame commit's p50, p99 and maximum over many frames, and the ratios (PrefsSummary).
@@ -33,7 +34,7 @@ constexpr int kWritesPerFrame = 50;
 constexpr int kStoredKeys = 500;  // about what six tracks with their horses hold
 
 struct Measured {
-  double readMap = 0, readStore = 0, readHandle = 0, readNaive = 0;
+  double readMap = 0, readStore = 0, readHandle = 0, readInterned = 0, readNaive = 0;
   double frameMap = 0, frameStore = 0, frameNaive = 0, frameNaiveWal = 0;
   double commitP50 = 0, commitP99 = 0, commitMax = 0, commitMaxUndisturbed = 0;
   int64_t preempted = 0;
@@ -139,6 +140,23 @@ void PrefsRead_Handle(benchmark::State& state) {
   const auto start = Clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(platform::IntPref(keys[i++ % kStoredKeys], 1).get());
   gMeasured.readHandle = NanosPerIteration(start, state);
+}
+
+// What the game's own keys cost now: the handle is made on every use, from a key interned once
+// (its entry remembered while the store's set of keys stays the same).
+void PrefsRead_InternedHandle(benchmark::State& state) {
+  TempFolder folder;
+  const auto keys = Keys(kStoredKeys);
+  SqlitePrefStore store(folder.File("prefs.db"));
+  platform::ScopedPrefs scoped(store);
+  for (int i = 0; i < kStoredKeys; ++i) store.SetInt(keys[i], i);
+  store.EndFrame();
+  std::vector<const platform::PrefKey*> interned;
+  for (const std::string& key : keys) interned.push_back(&platform::InternedKey(key));
+  size_t i = 0;
+  const auto start = Clock::now();
+  for (auto _ : state) benchmark::DoNotOptimize(platform::IntPref(*interned[i++ % kStoredKeys], 1).get());
+  gMeasured.readInterned = NanosPerIteration(start, state);
 }
 
 void PrefsRead_NaiveSelect(benchmark::State& state) {
@@ -260,25 +278,29 @@ void PrefsSummary(benchmark::State& state) {
   auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
   state.counters["read_store_vs_map"] = ratio(m.readStore, m.readMap);
   state.counters["read_handle_vs_map"] = ratio(m.readHandle, m.readMap);
+  state.counters["read_interned_vs_store"] = ratio(m.readInterned, m.readStore);
   state.counters["read_naive_vs_store"] = ratio(m.readNaive, m.readStore);
   state.counters["frame_store_vs_map"] = ratio(m.frameStore, m.frameMap);
   state.counters["frame_naive_vs_store"] = ratio(m.frameNaive, m.frameStore);
   state.counters["frame_naiveWal_vs_store"] = ratio(m.frameNaiveWal, m.frameStore);
   std::printf(
-      "\nprefs: read %.1f ns (map %.1f ns: %.2fx; handle %.1f ns; naive SELECT %.0f ns: %.0fx slower than the store)\n"
+      "\nprefs: read %.1f ns (map %.1f ns: %.2fx; handle by text %.1f ns; handle on an interned key %.1f ns; naive "
+      "SELECT %.0f ns: %.0fx slower than the store)\n"
       "prefs: frame of %d writes %.1f us (map %.2f us: %.0fx; naive autocommit %.0f us: %.0fx slower; "
       "naive autocommit on WAL %.0f us: %.1fx slower)\n"
       "prefs: frame commit p50 %.1f us, p99 %.1f us, max %.1f us; max %.1f us over the frames the scheduler left "
       "alone (%lld preempted) (goal: p99 <= 100 us, max < 1000 us)\n\n",
-      m.readStore, m.readMap, ratio(m.readStore, m.readMap), m.readHandle, m.readNaive, ratio(m.readNaive, m.readStore),
-      kWritesPerFrame, m.frameStore / 1000, m.frameMap / 1000, ratio(m.frameStore, m.frameMap), m.frameNaive / 1000,
-      ratio(m.frameNaive, m.frameStore), m.frameNaiveWal / 1000, ratio(m.frameNaiveWal, m.frameStore), m.commitP50,
-      m.commitP99, m.commitMax, m.commitMaxUndisturbed, static_cast<long long>(m.preempted));
+      m.readStore, m.readMap, ratio(m.readStore, m.readMap), m.readHandle, m.readInterned, m.readNaive,
+      ratio(m.readNaive, m.readStore), kWritesPerFrame, m.frameStore / 1000, m.frameMap / 1000,
+      ratio(m.frameStore, m.frameMap), m.frameNaive / 1000, ratio(m.frameNaive, m.frameStore), m.frameNaiveWal / 1000,
+      ratio(m.frameNaiveWal, m.frameStore), m.commitP50, m.commitP99, m.commitMax, m.commitMaxUndisturbed,
+      static_cast<long long>(m.preempted));
 }
 
 BENCHMARK(PrefsRead_UnorderedMap);
 BENCHMARK(PrefsRead_Store);
 BENCHMARK(PrefsRead_Handle);
+BENCHMARK(PrefsRead_InternedHandle);
 BENCHMARK(PrefsRead_NaiveSelect);
 BENCHMARK(PrefsFrame50_UnorderedMap);
 BENCHMARK(PrefsFrame50_Store)->Unit(benchmark::kMicrosecond);
