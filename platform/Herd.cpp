@@ -5,6 +5,7 @@
 #include "platform/Animator.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
+#include "platform/PhysicsGeometry.h"
 
 namespace platform {
 
@@ -64,6 +65,9 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
       l.collider = sphere;
       l.colliderCenter = sphere->center;
       l.colliderRadius = sphere->radius;
+      Vector3 lo, hi;
+      geometry::RoughSphereBounds({}, l.localScale, l.colliderCenter, l.colliderRadius, lo, hi);
+      l.roughRadius = hi.x;
     }
   const Runner* oldData = rows_.data();
   const auto offset = static_cast<std::ptrdiff_t>(at);
@@ -132,6 +136,9 @@ void Herd::Pull(int row) {
   r.parent = l.object->parent();
   l.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
+  Vector3 lo, hi;
+  geometry::RoughSphereBounds({}, l.localScale, l.colliderCenter, l.colliderRadius, lo, hi);
+  l.roughRadius = hi.x;
 }
 
 void Herd::OnObjectDestroyed(GameObject& obj) {
@@ -167,6 +174,28 @@ Vector3 Herd::LossyScale(int row) const {
   return s;
 }
 
+void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
+  const Runner& r = rows_[static_cast<size_t>(row)];
+  const RunnerLinks& l = links_[static_cast<size_t>(row)];
+  // The position as WorldPosition walks it; under parents that are neither turned nor
+  // scaled the scale is the runner's own, and so is the box's size kept at joining.
+  Vector3 p = r.place.localPosition;
+  bool plain = true;
+  for (const GameObject* a = r.parent; a; a = a->parent()) {
+    const Transform& t = a->transform;
+    const LocalPlacement& tp = *t.place_;
+    plain &= tp.plain;
+    p = (tp.plain ? p : tp.localRotation * Vector3::Scale(t.localScale_, p)) + tp.localPosition;
+  }
+  if (!plain) {
+    geometry::RoughSphereBounds(p, LossyScale(row), l.colliderCenter, l.colliderRadius, lo, hi);
+    return;
+  }
+  const float h = l.roughRadius;
+  lo = p - Vector3{h, h, h};
+  hi = p + Vector3{h, h, h};
+}
+
 void Herd::SetWorldPosition(Runner& r, Vector3 world) {
   // As Transform::SetPosition.
   r.place.localPosition = r.parent ? r.parent->transform.InverseTransformPoint(world) : world;
@@ -181,8 +210,11 @@ void Herd::WriteRotation(Runner& r, Quaternion local) {
 }
 
 void Herd::Turn(Runner& r, float yawDegrees) {
-  // As Transform::Rotate(0, yaw, 0).
-  WriteRotation(r, (r.place.localRotation * Quaternion::AngleAxis(yawDegrees, Vector3::up())).Normalized());
+  // As Transform::Rotate(0, yaw, 0). A runner at rest turns by a zero, whose turn is the
+  // identity to the bit (the sine of a zero is itself, its cosine one) without the sine.
+  const float h = yawDegrees * kDeg2Rad * 0.5f;
+  const Quaternion turn = h == 0 ? Quaternion{0 * h, h, 0 * h, 1} : Quaternion::AngleAxis(yawDegrees, Vector3::up());
+  WriteRotation(r, (r.place.localRotation * turn).Normalized());
 }
 
 // ---------------------------------------------------------------- the frame

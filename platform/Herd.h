@@ -141,6 +141,7 @@ struct RunnerLinks {
   const Collider* collider = nullptr;
   Vector3 colliderCenter{};
   float colliderRadius = 0;
+  float roughRadius = 0;  // the rough box's half size at the runner's own scale
 };
 
 class Herd : public EngineService {
@@ -188,6 +189,9 @@ class Herd : public EngineService {
   static Vector3 WorldPosition(const Runner& r);
   static Quaternion WorldRotation(const Runner& r);
   Vector3 LossyScale(int row) const;
+  // The box the finish test looks up a runner's sphere collider by, as
+  // geometry::RoughBounds gives it for the collider.
+  void RoughBounds(int row, Vector3& lo, Vector3& hi) const;
   // As Transform::SetPosition, on the row.
   void SetWorldPosition(Runner& r, Vector3 world);
 

@@ -308,7 +308,7 @@ void PhysicsService::FixedStep(float dt) {
     m.FindTriggerContacts(slot, shape);
     if (trigger) m.movingTriggers.push_back(slot);
   }
-  FindRunnerContacts();
+  FindRunnerContacts(false);
   std::swap(m.lastTriggers, m.nextTriggers);
   std::swap(m.lastStatics, m.nextStatics);
   std::swap(m.lastFalling, m.nextFalling);
@@ -320,6 +320,7 @@ void PhysicsService::FixedStep(float dt) {
       ComputeShape(*s.collider, *s.object, local);
       m.FindTriggerContacts(slot, local);
     }
+    FindRunnerContacts(true);
   }
   if (newStatic) m.PlaceStatics();
   for (int slot : m.movingTriggers) m.FindStaticContacts(slot);
@@ -356,7 +357,7 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
 // The runners' colliders, as the pass over the colliders treats a kinematic horse: a rough
 // box from the row's position and the shape taken at joining, and only a runner near a
 // trigger is placed and looked up.
-void PhysicsService::FindRunnerContacts() {
+void PhysicsService::FindRunnerContacts(bool all) {
   Herd* herd = world_.FindService<Herd>();
   if (!herd) return;
   Impl& m = *impl_;
@@ -367,11 +368,11 @@ void PhysicsService::FindRunnerContacts() {
     if (l.physicsSlot < 0) continue;
     const Impl::Slot& s = m.at(l.physicsSlot);
     if (!s.herded || s.collider != l.collider) continue;
-    m.movers.push_back(l.physicsSlot);
-    Vector3 lo, hi;
-    geometry::RoughSphereBounds(Herd::WorldPosition(herd->row(row)), herd->LossyScale(row), l.colliderCenter,
-                                l.colliderRadius, lo, hi);
-    if (!m.triggerGrid.Near(lo, hi)) continue;
+    if (!all) {
+      Vector3 lo, hi;
+      herd->RoughBounds(row, lo, hi);
+      if (!m.triggerGrid.Near(lo, hi)) continue;
+    }
     ComputeShape(*s.collider, *s.object, local);
     m.FindTriggerContacts(l.physicsSlot, local);
   }

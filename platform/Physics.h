@@ -173,7 +173,8 @@ class PhysicsService : public EngineService {
   void Unregister(Rigidbody& rb);
   void RefreshBodies(GameObject& root);
   void Dispatch();
-  void FindRunnerContacts();
+  // The herd's runners against the triggers: those near one, or with `all` every one.
+  void FindRunnerContacts(bool all);
 
   World& world_;
   std::unique_ptr<Impl> impl_;

@@ -64,8 +64,9 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 void World::RegisterComponent(Component* c) {
   c->worldIndex_ = components_.size();
   components_.push_back(c);
-  if (c->hasUpdate_) updaters_.push_back(c);
-  if (c->hasFixedUpdate_) fixedUpdaters_.push_back(c);
+  const auto at = static_cast<uint32_t>(c->worldIndex_);
+  if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(at);
+  if (c->hasFixedUpdate_) fixedUpdaters_.push_back(at);
 }
 
 void World::SetUpdatedByService(Component* c, bool byService) {
@@ -210,24 +211,35 @@ void World::RemoveObject(GameObject* obj) {
   objects_.pop_back();
 }
 
-void World::Compact() {
-  if (removedComponents_ == 0 && !updatersStale_) return;
-  updatersStale_ = false;
-  size_t w = 0;
-  for (size_t r = 0; r < components_.size(); ++r) {
-    if (!components_[r]) continue;
-    components_[r]->worldIndex_ = w;
-    components_[w++] = components_[r];
+void World::Compact(bool now) {
+  // A hole costs a skipped slot in every walk; closing them costs a pass over every component,
+  // which a stable of thousands should not pay each time a coin label goes.
+  const bool many = removedComponents_ > 64 && removedComponents_ * 4 > components_.size();
+  if (removedComponents_ > 0 && (now || many)) {
+    size_t w = 0;
+    for (size_t r = 0; r < components_.size(); ++r) {
+      if (!components_[r]) continue;
+      components_[r]->worldIndex_ = w;
+      components_[w++] = components_[r];
+    }
+    components_.resize(w);
+    removedComponents_ = 0;
+    updatersStale_ = true;
   }
-  components_.resize(w);
-  removedComponents_ = 0;
+  if (updatersStale_) RebuildUpdaters();
+  std::erase(startQueue_, nullptr);
+}
+
+void World::RebuildUpdaters() {
+  updatersStale_ = false;
   updaters_.clear();
   fixedUpdaters_.clear();
-  for (Component* c : components_) {
-    if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(c);
-    if (c->hasFixedUpdate_) fixedUpdaters_.push_back(c);
+  for (size_t i = 0; i < components_.size(); ++i) {
+    const Component* c = components_[i];
+    if (!c) continue;
+    if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(static_cast<uint32_t>(i));
+    if (c->hasFixedUpdate_) fixedUpdaters_.push_back(static_cast<uint32_t>(i));
   }
-  std::erase(startQueue_, nullptr);
 }
 
 // ---------------------------------------------------------------- scenes
@@ -249,7 +261,7 @@ void World::LoadSceneNow(int buildIndex) {
   for (auto& obj : objects_)
     if (!obj->parent_ && !obj->dontDestroyOnLoad_) roots.push_back(obj.get());
   for (GameObject* r : roots) DestroyNow(r);
-  Compact();
+  Compact(true);
   activeScene_ = buildIndex;
   it->second(*this);
 }
@@ -284,7 +296,7 @@ void World::Tick(float frameTime) {
     ++fixedStepCount_;
     inFixedStep_ = true;
     for (size_t i = 0; i < fixedUpdaters_.size(); ++i) {
-      Component* c = fixedUpdaters_[i];
+      Component* c = components_[fixedUpdaters_[i]];
       if (c && c->live_ && c->started_) c->FixedUpdate();
     }
     for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->FixedStep(config_.fixedDeltaTime);
@@ -317,7 +329,7 @@ void World::Tick(float frameTime) {
 
   // 4. Update.
   for (size_t i = 0; i < updaters_.size(); ++i) {
-    Component* c = updaters_[i];
+    Component* c = components_[updaters_[i]];
     if (c && c->live_ && c->started_ && !c->updatedByService_) c->Update();
   }
   for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->AfterUpdate(frameTime);
@@ -399,7 +411,7 @@ void World::Quit() {
   for (auto& obj : objects_)
     if (!obj->parent_) roots.push_back(obj.get());
   for (GameObject* r : roots) DestroyNow(r);
-  Compact();
+  Compact(true);
   if (PrefStore* prefs = CurrentPrefs()) prefs->Sync();
 }
 

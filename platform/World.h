@@ -168,13 +168,18 @@ class World {
   void RemoveObject(GameObject* obj);
   void EndOfFrame();
   void Broadcast(const std::function<void(Component&)>& fn);
-  void Compact();
+  // Closes the holes that removals left once they are many (or `now`), and rebuilds the
+  // Update lists when a component moved between the world's walk and a service's.
+  void Compact(bool now = false);
+  void RebuildUpdaters();
 
   WorldConfig config_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; null where removed
-  std::vector<Component*> updaters_;    // the ones with an Update, creation order; null where removed
-  std::vector<Component*> fixedUpdaters_;
+  // The ones with an Update (a FixedUpdate), in creation order, as places in components_: a
+  // removed one reads as null there, so the lists need no rebuild when something goes.
+  std::vector<uint32_t> updaters_;
+  std::vector<uint32_t> fixedUpdaters_;
   size_t removedComponents_ = 0;
   bool updatersStale_ = false;
   std::vector<Component*> startQueue_;

@@ -195,6 +195,44 @@ TEST(Destroy, ARemovedChildLeavesItsSiblingsInPlace) {
   EXPECT_EQ(track->children(), (std::vector<GameObject*>{a, c}));
 }
 
+// Removals leave holes that are closed only once they are many: every frame in between, the
+// survivors update once each in creation order and a removed one never again (under the
+// sanitizers a walk that reached a removed component would be caught).
+TEST(Destroy, ManyRemovalsOverManyFramesLeaveTheSurvivorsUpdatingInOrder) {
+  World world;
+  Journal journal;
+  std::vector<GameObject*> objs;
+  for (int i = 0; i < 300; ++i) {
+    GameObject* o = world.CreateObject("o" + std::to_string(i));
+    o->AddComponent<Spy>(&journal, std::to_string(i));
+    objs.push_back(o);
+  }
+  world.Tick(kFrame);
+  std::vector<int> alive(300);
+  for (int i = 0; i < 300; ++i) alive[static_cast<size_t>(i)] = i;
+  for (int frame = 0; frame < 40; ++frame) {
+    // Two go each frame, and a newcomer arrives now and then.
+    for (int k = 0; k < 2 && !alive.empty(); ++k) {
+      const size_t pick = static_cast<size_t>((frame * 7 + k * 13) % static_cast<int>(alive.size()));
+      world.Destroy(objs[static_cast<size_t>(alive[pick])]);
+      alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(pick));
+    }
+    if (frame % 10 == 0) {
+      const int id = static_cast<int>(objs.size());
+      GameObject* o = world.CreateObject("o" + std::to_string(id));
+      o->AddComponent<Spy>(&journal, std::to_string(id));
+      objs.push_back(o);
+      alive.push_back(id);
+    }
+    world.Tick(kFrame);
+    journal.entries.clear();
+    world.Tick(kFrame);
+    Entries expected;
+    for (int id : alive) expected.push_back(std::to_string(id) + ".Update");
+    ASSERT_EQ(journal.entries, expected) << "frame " << frame;
+  }
+}
+
 struct Counter : Component {
   int value = 0;
   GameObject* childRef = nullptr;
