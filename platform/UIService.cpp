@@ -249,29 +249,71 @@ void UIService::LayoutTree(GameObject& obj, const Rect& parentRect) {
 }
 
 void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
+  // The last order was current at layoutVersion_: a subtree whose root's tree version is no
+  // newer has not changed since, and its entries are taken over as they stand.
+  oldOrder_.swap(layoutOrder_);
   layoutOrder_.clear();
+  const uint64_t current = layoutBuilt_ ? layoutVersion_ : 0;
+  if (!layoutBuilt_) oldOrder_.clear();
   for (Canvas* c : roots) {
-    const int at = static_cast<int>(layoutOrder_.size());
-    layoutOrder_.push_back({c->gameObject(), nullptr, c, nullptr, -1});
-    GameObject& root = *c->gameObject();
-    for (size_t i = 0; i < root.children().size(); ++i) AppendLayout(*root.children()[i], at);
-    layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
+    int oldAt = -1;
+    for (size_t r = 0; oldAt < 0 && r < layoutRoots_.size() && r < layoutRootAt_.size(); ++r)
+      if (layoutRoots_[r] == c) oldAt = layoutRootAt_[r];
+    if (oldAt >= static_cast<int>(oldOrder_.size()) || (oldAt >= 0 && oldOrder_[static_cast<size_t>(oldAt)].root != c))
+      oldAt = -1;
+    AppendLayout(*c->gameObject(), -1, oldAt, current, c);
   }
+  oldOrder_.clear();
   layoutRects_.assign(layoutOrder_.size(), Rect{});
   layoutRoots_ = roots;
   layoutRootTrees_.clear();
-  for (Canvas* c : roots) layoutRootTrees_.push_back(c->gameObject()->treeVersion());
+  layoutRootAt_.clear();
+  for (size_t i = 0; i < layoutOrder_.size(); i = static_cast<size_t>(layoutOrder_[i].end)) {
+    layoutRootTrees_.push_back(layoutOrder_[i].obj->treeVersion());
+    layoutRootAt_.push_back(static_cast<int>(i));
+  }
   layoutVersion_ = world_.structureVersion();
   layoutBuilt_ = true;
 }
 
-void UIService::AppendLayout(GameObject& obj, int parent) {
+void UIService::AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t current, Canvas* root) {
   const int at = static_cast<int>(layoutOrder_.size());
-  const Parts& parts = PartsOf(obj);
-  const bool drives = !parts.sliders.empty() || !parts.scrollbars.empty() || !parts.scrollRects.empty();
-  RectTransform* rect = parts.rect >= 0 ? Part<RectTransform>(obj, parts.rect) : nullptr;
-  layoutOrder_.push_back({&obj, &parts, nullptr, rect, parent, 0, drives});
-  for (size_t i = 0; i < obj.children().size(); ++i) AppendLayout(*obj.children()[i], at);
+  if (oldAt >= 0 && obj.treeVersion() <= current) {
+    const auto first = oldOrder_.begin() + oldAt, last = oldOrder_.begin() + first->end;
+    const int shift = at - oldAt;
+    for (auto it = first; it != last; ++it) {
+      LayoutEntry e = *it;
+      e.parent = it == first ? parent : e.parent + shift;
+      e.end += shift;
+      layoutOrder_.push_back(e);
+    }
+    return;
+  }
+  if (root) {
+    layoutOrder_.push_back({&obj, nullptr, root, nullptr, -1});
+  } else {
+    const Parts& parts = PartsOf(obj);
+    const bool drives = !parts.sliders.empty() || !parts.scrollbars.empty() || !parts.scrollRects.empty();
+    RectTransform* rect = parts.rect >= 0 ? Part<RectTransform>(obj, parts.rect) : nullptr;
+    layoutOrder_.push_back({&obj, &parts, nullptr, rect, parent, 0, drives});
+  }
+  // Children are matched with the old entries of this object's children, which keep their
+  // order; a child not found a few siblings ahead is laid out afresh (always correct, only
+  // slower), which bounds the search when many are new.
+  constexpr int kLookAhead = 8;
+  int cursor = oldAt >= 0 ? oldAt + 1 : -1;
+  const int oldEnd = oldAt >= 0 ? oldOrder_[static_cast<size_t>(oldAt)].end : -1;
+  for (size_t i = 0; i < obj.children().size(); ++i) {
+    GameObject& child = *obj.children()[i];
+    int match = -1;
+    for (int k = cursor, n = 0; k >= 0 && k < oldEnd && n < kLookAhead; k = oldOrder_[static_cast<size_t>(k)].end, ++n)
+      if (oldOrder_[static_cast<size_t>(k)].obj == &child) {
+        match = k;
+        break;
+      }
+    if (match >= 0) cursor = oldOrder_[static_cast<size_t>(match)].end;
+    AppendLayout(child, at, match, current, nullptr);
+  }
   layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
 }
 

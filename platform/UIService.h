@@ -146,7 +146,10 @@ class UIService : public EngineService {
     bool drives = false;            // has sliders, scrollbars or scroll views to keep in step
   };
   void BuildLayoutOrder(const std::vector<Canvas*>& roots);
-  void AppendLayout(GameObject& obj, int parent);
+  // Appends `obj`'s subtree; `oldAt` is its entry in the previous order, or -1, and
+  // `current` the structure version at which that order was current. `root` is set for a
+  // root canvas.
+  void AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t current, Canvas* root);
   void Walk(GameObject& obj, const Canvas& canvas, WalkState st, const std::function<void(const UIDrawable&)>& fn);
   Selectable* NearestSelectable(GameObject* obj);
   // Inside a panel that takes no press yet.
@@ -167,7 +170,9 @@ class UIService : public EngineService {
   std::vector<LayoutEntry> layoutOrder_;
   std::vector<Rect> layoutRects_;  // per entry, filled during a pass
   std::vector<Canvas*> layoutRoots_;
-  std::vector<Canvas*> roots_;  // this pass's, kept to spare an allocation per pass
+  std::vector<int> layoutRootAt_;      // each root canvas's entry
+  std::vector<LayoutEntry> oldOrder_;  // the previous order, during a rebuild
+  std::vector<Canvas*> roots_;         // this pass's, kept to spare an allocation per pass
   // The root canvases' treeVersion() when the order was built: changes elsewhere in the world
   // (horses, effects on the tracks) leave the interface's own trees, and so the order, alone.
   std::vector<uint64_t> layoutRootTrees_;

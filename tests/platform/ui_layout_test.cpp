@@ -342,6 +342,78 @@ TEST(UILayoutChanges, EveryChangeALayoutStepReadsIsLaidOutInTheNextFrame) {
   }
 }
 
+// The layout pass keeps its order of objects across changes to the tree, taking over the
+// parts that did not change. After each change every object must sit where laying its chain
+// out afresh puts it. The steps run one after another on one tree.
+TEST(UILayoutChanges, AfterEachChangeToTheTreeEveryObjectIsWhereAFreshLayoutPutsIt) {
+  CanvasStage t;
+  const Vector2 centre{.5f, .5f}, topRight{1, 1};
+  auto panel = [&](const char* name, GameObject* parent, Vector2 pos, Vector2 size) {
+    RectTransform* p = t.Box(name, parent, {centre, centre, centre, pos, size});
+    // Children in the corner and along the edge follow the panel's size.
+    t.Box("corner", p->gameObject(), {topRight, topRight, topRight, {-5, -5}, {30, 30}});
+    t.Box("edge", p->gameObject(), {{0, 0}, {1, 0}, {0, 0}, {0, 10}, {-10, 20}});
+    return p->gameObject();
+  };
+  GameObject* a = panel("a", t.canvasObj, {-200, 0}, {300, 200});
+  GameObject* b = panel("b", t.canvasObj, {200, 0}, {200, 400});
+  GameObject* c = panel("c", t.canvasObj, {0, 500}, {500, 100});
+  GameObject* plain = t.world.CreateObject("plain", c);
+  panel("inner", plain, {0, 0}, {120, 60});
+  GameObject* other = nullptr;
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a copy put between two siblings", [&] { t.world.Instantiate(*a, t.canvasObj)->SetSiblingIndex(1); }},
+      {"a sibling destroyed", [&] { t.world.Destroy(b); }},
+      {"a child moved under another parent", [&] { a->GetChild(0)->SetParent(c, false); }},
+      {"siblings reordered", [&] { c->GetChild(0)->SetSiblingIndex(2); }},
+      {"a plain object given a rect of its own",
+       [&] {
+         auto* rt = plain->AddComponent<RectTransform>();
+         rt->sizeDelta = {400, 300};
+       }},
+      {"many copies at the front at once",
+       [&] {
+         for (int i = 0; i < 20; ++i) {
+           GameObject* copy = t.world.Instantiate(*c, t.canvasObj);
+           copy->SetSiblingIndex(0);
+           copy->GetComponent<RectTransform>()->sizeDelta = {100.0f + 10 * i, 100};
+         }
+       }},
+      {"another root canvas",
+       [&] {
+         other = t.world.CreateObject("Other");
+         other->AddComponent<Canvas>()->sortingOrder = -1;
+         panel("o", other, {0, 0}, {250, 250});
+       }},
+      {"the first canvas's panel resized",
+       [&] {
+         a->GetComponent<RectTransform>()->sizeDelta = {600, 600};
+       }},
+      {"the other canvas gone", [&] { t.world.Destroy(other); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    t.world.Tick(kFrame);
+    std::vector<RectTransform*> rects;
+    for (GameObject* root : {t.canvasObj, other})
+      if (root && !root->destroyed())
+        for (RectTransform* rt : root->GetComponentsInChildren<RectTransform>()) rects.push_back(rt);
+    for (RectTransform* rt : rects) {
+      const Vector3 laid = rt->transform().position();
+      rt->ForceUpdate();
+      const Vector3 fresh = rt->transform().position();
+      EXPECT_NEAR(laid.x, fresh.x, 1e-3f) << rt->gameObject()->name;
+      EXPECT_NEAR(laid.y, fresh.y, 1e-3f) << rt->gameObject()->name;
+    }
+  }
+}
+
 // Placement read on demand walks from the outermost canvas down; a plain object or a canvas
 // inside the canvas on the way, and chains of any depth, place as the layout pass does.
 TEST_F(UILayout, ReadingAPlacementThroughMixedAndDeepParents) {
