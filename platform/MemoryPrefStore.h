@@ -29,6 +29,7 @@ class MemoryPrefStore final : public PrefStore {
   MemoryPrefStore& operator=(const MemoryPrefStore& other) {
     values_ = other.values_;
     keys_ = NextKeysVersion();
+    writes_ = NextKeysVersion();
     return *this;
   }
   bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
@@ -37,6 +38,7 @@ class MemoryPrefStore final : public PrefStore {
     return it == values_.end() ? nullptr : &it->second;
   }
   void Set(std::string_view key, PrefValue value) override {
+    writes_ = NextKeysVersion();
     auto it = values_.find(key);
     if (it == values_.end()) {
       values_.emplace(std::string(key), std::move(value));
@@ -50,13 +52,16 @@ class MemoryPrefStore final : public PrefStore {
     if (it != values_.end()) {
       values_.erase(it);
       keys_ = NextKeysVersion();
+      writes_ = NextKeysVersion();
     }
   }
   void DeleteAll() override {
     values_.clear();
     keys_ = NextKeysVersion();
+    writes_ = NextKeysVersion();
   }
   uint64_t keysVersion() const override { return keys_; }
+  uint64_t valuesVersion() const override { return writes_; }
   void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) const override {
     std::vector<const std::pair<const std::string, PrefValue>*> sorted;
     sorted.reserve(values_.size());
@@ -69,6 +74,7 @@ class MemoryPrefStore final : public PrefStore {
  private:
   PrefMap<PrefValue> values_;
   uint64_t keys_ = NextKeysVersion();
+  uint64_t writes_ = NextKeysVersion();
 };
 
 // Installs a store as the current one for as long as it lives (tests).

@@ -36,6 +36,10 @@ class PrefStore {
   // never used before by any store; 0 for a store that does not keep one. A PrefKey keeps the
   // entry it found while the store and this value stay the same.
   virtual uint64_t keysVersion() const { return 0; }
+  // Changes whenever a value is written (even with the value it had) or a key removed, with
+  // values never used before by any store; 0 for a store that does not keep one. While the
+  // store and this value stay the same, every read gives what it gave before.
+  virtual uint64_t valuesVersion() const { return 0; }
 
   // Commits the writes made since the last commit (the end of every frame).
   virtual void EndFrame() {}
@@ -51,7 +55,7 @@ class PrefStore {
   void SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
 
  protected:
-  // A keysVersion() value no store has had.
+  // A keysVersion() or valuesVersion() value no store has had.
   static uint64_t NextKeysVersion();
 };
 

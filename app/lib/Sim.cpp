@@ -41,6 +41,64 @@ constexpr const char* kDefaultStart = "1/1/2024 9:00:00 AM";
 // The line the welcome-back panel logs with the hours it pays for.
 constexpr std::string_view kWelcomeBackLine = "Hours =";
 
+// Everything a look at the tracks reads apart from the stored values: the store itself (by
+// its values version), which track is current, and what names each track's keys and gives
+// its defaults. While all of it is as the last look left it, a look reads the same again.
+class TrackInputs {
+ public:
+  bool Same(const GameManager& gm) const {
+    const platform::PrefStore* store = platform::CurrentPrefs();
+    if (!store || store->valuesVersion() == 0 || store != store_ || store->valuesVersion() != values_ || &gm != gm_ ||
+        gm.CurrantMap != current_ || gm.AllMapList.size() != tracks_.size())
+      return false;
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+      const MapManagment& m = *gm.AllMapList[i];
+      const MapData& d = m.mapData;
+      const Track& t = tracks_[i];
+      if (&m != t.track || d.MapName != t.mapName || m.gameObject()->name != t.objectName ||
+          d.StartingHoresEarning != t.startingEarning || d.StartingLevelUpdateValue != t.startingLevelUp ||
+          d.MagaHoresList.size() != t.megaNames.size())
+        return false;
+      for (size_t k = 0; k < t.megaNames.size(); ++k)
+        if (d.MagaHoresList[k].Name != t.megaNames[k]) return false;
+    }
+    return true;
+  }
+
+  void Save(const GameManager& gm) {
+    const platform::PrefStore* store = platform::CurrentPrefs();
+    store_ = store;
+    values_ = store ? store->valuesVersion() : 0;
+    gm_ = &gm;
+    current_ = gm.CurrantMap;
+    tracks_.resize(gm.AllMapList.size());
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+      const MapManagment& m = *gm.AllMapList[i];
+      Track& t = tracks_[i];
+      t.track = &m;
+      t.mapName = m.mapData.MapName;
+      t.objectName = m.gameObject()->name;
+      t.startingEarning = m.mapData.StartingHoresEarning;
+      t.startingLevelUp = m.mapData.StartingLevelUpdateValue;
+      t.megaNames.resize(m.mapData.MagaHoresList.size());
+      for (size_t k = 0; k < t.megaNames.size(); ++k) t.megaNames[k] = m.mapData.MagaHoresList[k].Name;
+    }
+  }
+
+ private:
+  struct Track {
+    const MapManagment* track = nullptr;
+    std::string mapName, objectName;
+    int32_t startingEarning = 0, startingLevelUp = 0;
+    std::vector<std::string> megaNames;
+  };
+  const platform::PrefStore* store_ = nullptr;
+  uint64_t values_ = 0;
+  const GameManager* gm_ = nullptr;
+  const MapManagment* current_ = nullptr;
+  std::vector<Track> tracks_;
+};
+
 struct TrackWatch {
   bool owned = false;
   int level = 1;
@@ -76,11 +134,16 @@ class Recorder {
       playerLevel_ = level;
       lastBoxes_ = GameManager::GiftBoxCounter();
       lastParts_ = PartsCollected(*gm);
+      tracksRead_.Save(*gm);
       return true;
     }
 
     int64_t spent = 0;
-    for (size_t i = 0; i < tracks_.size() && i < gm->AllMapList.size(); ++i) {
+    // Nine looks in ten come before anything was written: they would read what the last one
+    // read, and record nothing from it.
+    const bool tracksMoved = !tracksRead_.Same(*gm);
+    if (tracksMoved) tracksRead_.Save(*gm);
+    for (size_t i = 0; tracksMoved && i < tracks_.size() && i < gm->AllMapList.size(); ++i) {
       const MapManagment& m = *gm->AllMapList[i];
       const MapData& d = m.mapData;
       // Read into the spare watch and swap it in afterwards: no copy (and no allocation for
@@ -179,6 +242,7 @@ class Recorder {
   SimResult& r_;
   std::vector<TrackWatch> tracks_;
   TrackWatch spare_;
+  TrackInputs tracksRead_;
   int64_t lastCoins_ = 0;
   int64_t earned_ = 0;
   int64_t earnedAtSample_ = 0;

@@ -77,6 +77,37 @@ TEST_F(StoredValueTest, AKeptKeyReadsWhatALookUpReadsThroughEveryChange) {
   EXPECT_EQ(IntPref(key, 0).key(), "level");
 }
 
+// The simulator skips a look at the game while the store's values version stays put: every
+// write and removal must move it, and no read may.
+TEST_F(StoredValueTest, EveryWriteMovesTheValuesVersionAndNoReadDoes) {
+  store.SetInt("level", 1);
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+    bool moves;
+  };
+  const Step steps[] = {
+      {"a read", [] { (void)IntPref("level").get(); }, false},
+      {"a read of an absent key", [] { (void)IntPref("nothing", 3).get(); }, false},
+      {"a new key", [&] { store.SetInt("other", 1); }, true},
+      {"a value rewritten", [&] { store.SetInt("level", 2); }, true},
+      {"the same value written again", [&] { store.SetInt("level", 2); }, true},
+      {"another kind under a key", [&] { store.SetString("level", "2"); }, true},
+      {"a key removed", [&] { store.DeleteKey("other"); }, true},
+      {"an absent key removed", [&] { store.DeleteKey("other"); }, false},
+      {"everything removed", [&] { store.DeleteAll(); }, true},
+      {"replaced by a copy", [&] { store = MemoryPrefStore(store); }, true},
+  };
+  for (const Step& step : steps) {
+    const uint64_t before = store.valuesVersion();
+    step.apply();
+    EXPECT_NE(store.valuesVersion(), 0u) << step.what;
+    EXPECT_EQ(store.valuesVersion() != before, step.moves) << step.what;
+  }
+  MemoryPrefStore other;
+  EXPECT_NE(other.valuesVersion(), store.valuesVersion()) << "two stores never share a version";
+}
+
 TEST_F(StoredValueTest, EncodingsAreTheStoredForms) {
   FlagPref("flag", false) = true;
   EXPECT_EQ(*store.Find("flag"), PrefValue(int32_t{1}));
