@@ -339,9 +339,35 @@ void UIService::Layout() {
     layoutScreenHeight_ = world_.screenHeight();
     everything = true;
   }
-  // The same steps, in the same order, as a recursive walk from each root canvas.
-  for (size_t i = 0; i < layoutOrder_.size(); ++i) {
-    if (layoutVersion_ != world_.structureVersion()) {
+  // The same steps, in the same order, as a recursive walk from each root canvas. Placing a
+  // rect or a canvas moves transforms only; what a driven widget runs is checked after it.
+  const size_t count = layoutOrder_.size();
+  for (size_t i = 0; i < count; ++i) {
+    const LayoutEntry& e = layoutOrder_[i];
+    Rect& own = layoutRects_[i];
+    if (e.root) {
+      e.root->SyncRoot();
+      own = e.root->canvasRect();
+      continue;
+    }
+    if (!everything && !e.obj->activeInHierarchy()) {
+      i = static_cast<size_t>(e.end) - 1;
+      continue;
+    }
+    const Rect& parentRect = layoutRects_[static_cast<size_t>(e.parent)];
+    if (e.rect) {
+      own = e.rect->Lay(parentRect);
+    } else {
+      Vector3 lp = e.obj->transform.localPosition();
+      own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
+    }
+    if (!e.drives) continue;
+    const Parts& parts = *e.parts;
+    for (int k : parts.sliders) Part<Slider>(*e.obj, k)->UpdateVisuals();
+    for (int k : parts.scrollbars) Part<Scrollbar>(*e.obj, k)->UpdateVisuals();
+    for (int k : parts.scrollRects)
+      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) sr->Sync();
+    if (i + 1 < count && layoutVersion_ != world_.structureVersion()) {
       // Nothing in a layout step edits the tree; should one ever, finish by the tree itself.
       layoutBuilt_ = false;
       for (size_t r = 0; r < roots.size(); ++r) {
@@ -353,29 +379,6 @@ void UIService::Layout() {
       }
       return;
     }
-    const LayoutEntry& e = layoutOrder_[i];
-    if (e.root) {
-      e.root->SyncRoot();
-      layoutRects_[i] = e.root->canvasRect();
-      continue;
-    }
-    if (!everything && !e.obj->activeInHierarchy()) {
-      i = static_cast<size_t>(e.end) - 1;
-      continue;
-    }
-    const Rect& parentRect = layoutRects_[static_cast<size_t>(e.parent)];
-    if (e.rect) {
-      layoutRects_[i] = e.rect->Lay(parentRect);
-    } else {
-      Vector3 lp = e.obj->transform.localPosition();
-      layoutRects_[i] = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
-    }
-    if (!e.drives) continue;
-    const Parts& parts = *e.parts;
-    for (int k : parts.sliders) Part<Slider>(*e.obj, k)->UpdateVisuals();
-    for (int k : parts.scrollbars) Part<Scrollbar>(*e.obj, k)->UpdateVisuals();
-    for (int k : parts.scrollRects)
-      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) sr->Sync();
   }
 }
 
