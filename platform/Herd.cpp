@@ -278,12 +278,13 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
   }
 }
 
-void Herd::Drive(int row, float dt) {
+// Flattened: the whole step of a row is one piece of straight-line code.
+[[gnu::flatten]] void Herd::Drive(int row, float dt) {
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   DriveRow(static_cast<size_t>(row), dt, world_.time(), holdAll);
 }
 
-void Herd::AfterUpdate(float dt) {
+[[gnu::flatten]] void Herd::AfterUpdate(float dt) {
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   const double now = world_.time();
   // By index: an arrival may remove a runner from the game, never from the rows.
@@ -314,7 +315,7 @@ void Herd::StepAgent(Runner& r, float dt) {
   }
 }
 
-void Herd::StepAgents(float dt) {
+[[gnu::flatten]] void Herd::StepAgents(float dt) {
   for (Runner& r : rows_)
     if (r.agentLive) StepAgent(r, dt);
 }

@@ -5,18 +5,6 @@
 
 namespace platform {
 
-namespace {
-
-Vector3 Flat(Vector3 v) { return {v.x, 0, v.z}; }
-
-float WrapDegrees(float d) {
-  d = std::fmod(d + 180.0f, 360.0f);
-  if (d < 0) d += 360.0f;
-  return d - 180.0f;
-}
-
-}  // namespace
-
 NavMeshAgent::NavMeshAgent(const NavMeshAgent& other) : Component(other), radius(other.radius) {
   const AgentState& s = other.state();
   own_.speed = s.speed;
@@ -45,7 +33,7 @@ float NavMeshAgent::remainingDistance() const { return hasPath() ? RemainingDist
 
 float NavMeshAgent::RemainingDistanceFrom(Vector3 position) const {
   if (!hasPath()) return 0;
-  return Flat(state().destination - position).magnitude();
+  return navigation::Flat(state().destination - position).magnitude();
 }
 
 Vector3 NavMeshAgent::desiredVelocity() const {
@@ -53,63 +41,11 @@ Vector3 NavMeshAgent::desiredVelocity() const {
   return Desired(state(), transform().position(), remaining);
 }
 
-Vector3 NavMeshAgent::Desired(const AgentState& a, Vector3 position, float& remaining) {
-  remaining = 0;
-  if (!a.hasPath) return {};
-  Vector3 to = Flat(a.destination - position);
-  float dist = to.magnitude();
-  remaining = dist;
-  if (a.isStopped) return {};
-  float left = dist - a.stoppingDistance;
-  if (left <= 0 || dist < 1e-6f) return {};
-  // No faster than the acceleration can brake from within the distance left, so the agent
-  // comes to rest at the stopping distance instead of sliding through it.
-  float braking = std::sqrt(2.0f * std::max(a.acceleration, 0.0f) * left);
-  float s = std::min(std::max(a.speed, 0.0f), braking);
-  return to * (s / dist);
-}
-
 void NavMeshAgent::Warp(Vector3 position) {
   transform().SetPosition(position);
   AgentState& s = state();
   s.velocity = {};
   s.hasPath = false;
-}
-
-bool NavMeshAgent::StepMove(AgentState& a, Vector3 pos, float dt, Vector3& move) {
-  if (!(dt > 0)) return false;
-  float remaining;
-  Vector3 desired = Desired(a, pos, remaining);
-
-  Vector3 change = desired - a.velocity;
-  float maxChange = std::max(a.acceleration, 0.0f) * dt;
-  float change2 = change.sqrMagnitude();
-  if (change2 > maxChange * maxChange) change *= maxChange / std::sqrt(change2);
-  Vector3 v = Flat(a.velocity + change);
-  // Also when game code has just lowered the speed: the agent never runs faster than told.
-  float maxSpeed = std::max(a.speed, 0.0f);
-  float v2 = v.sqrMagnitude();
-  if (v2 > maxSpeed * maxSpeed) v *= v2 > 0 ? maxSpeed / std::sqrt(v2) : 0.0f;
-
-  move = v * dt;
-  if (a.hasPath) {
-    Vector3 to = Flat(a.destination - pos);
-    if (move.sqrMagnitude() >= to.sqrMagnitude()) {
-      move = to;
-      v = to / dt;
-    }
-  }
-  a.velocity = v;
-  return true;
-}
-
-float NavMeshAgent::StepTurn(const AgentState& a, Vector3 f, float dt) {
-  const Vector3 v = a.velocity;
-  if (!a.updateRotation || !(v.sqrMagnitude() > 1e-8f)) return 0;
-  float current = std::atan2(f.x, f.z) * kRad2Deg;
-  float wanted = std::atan2(v.x, v.z) * kRad2Deg;
-  float maxTurn = std::max(a.angularSpeed, 0.0f) * dt;
-  return std::clamp(WrapDegrees(wanted - current), -maxTurn, maxTurn);
 }
 
 void NavMeshAgent::Step(float dt) {
