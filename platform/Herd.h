@@ -28,6 +28,7 @@
 
 #include "platform/Math.h"
 #include "platform/Object.h"
+#include "platform/PhysicsGeometry.h"
 #include "platform/World.h"
 
 namespace platform {
@@ -212,6 +213,28 @@ class Herd : public EngineService {
   std::vector<RunnerLinks> links_;
   std::vector<double> slowAt_;
 };
+
+inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
+  const Runner& r = rows_[static_cast<size_t>(row)];
+  const RunnerLinks& l = links_[static_cast<size_t>(row)];
+  // The position as WorldPosition walks it; under parents that are neither turned nor
+  // scaled the scale is the runner's own, and so is the box's size kept at joining.
+  Vector3 p = r.place.localPosition;
+  bool plain = true;
+  for (const GameObject* a = r.parent; a; a = a->parent()) {
+    const Transform& t = a->transform;
+    const LocalPlacement& tp = *t.place_;
+    plain &= tp.plain;
+    p = (tp.plain ? p : tp.localRotation * Vector3::Scale(t.localScale_, p)) + tp.localPosition;
+  }
+  if (!plain) {
+    geometry::RoughSphereBounds(p, LossyScale(row), l.colliderCenter, l.colliderRadius, lo, hi);
+    return;
+  }
+  const float h = l.roughRadius;
+  lo = p - Vector3{h, h, h};
+  hi = p + Vector3{h, h, h};
+}
 
 inline DriveState& RunnerDriver::drive() { return herd_ ? herd_->row(herdRow_).drive : ownDrive_; }
 inline const DriveState& RunnerDriver::drive() const { return herd_ ? herd_->row(herdRow_).drive : ownDrive_; }

@@ -357,7 +357,7 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
 // The runners' colliders, as the pass over the colliders treats a kinematic horse: a rough
 // box from the row's position and the shape taken at joining, and only a runner near a
 // trigger is placed and looked up.
-void PhysicsService::FindRunnerContacts(bool all) {
+[[gnu::flatten]] void PhysicsService::FindRunnerContacts(bool all) {
   Herd* herd = world_.FindService<Herd>();
   if (!herd) return;
   Impl& m = *impl_;
