@@ -303,9 +303,7 @@ void Grid::Build(const std::vector<int>& items, const std::vector<Shape>& shapes
   query_ = 0;
 }
 
-bool Grid::Near(Vector3 lo, Vector3 hi) const {
-  if (count_ == 0) return false;
-  if (hi.x < lo_.x || lo.x > hi_.x || hi.z < lo_.z || lo.z > hi_.z || hi.y < lo_.y || lo.y > hi_.y) return false;
+bool Grid::NearInside(Vector3 lo, Vector3 hi) const {
   const auto& shapes = *shapes_;
   const auto& items = *items_;
   auto meets = [&](int k) {

@@ -53,10 +53,16 @@ class Grid {
   // Calls visit(slot) once for every item whose world box meets the shape's.
   template <class F>
   void Query(const Shape& q, F&& visit);
-  // Whether any item's world box meets the given box.
-  bool Near(Vector3 lo, Vector3 hi) const;
+  // Whether any item's world box meets the given box. Most boxes asked about (horses far from
+  // every finish line) lie outside the whole grid, which is answered here without a call.
+  bool Near(Vector3 lo, Vector3 hi) const {
+    if (count_ == 0) return false;
+    if (hi.x < lo_.x || lo.x > hi_.x || hi.z < lo_.z || lo.z > hi_.z || hi.y < lo_.y || lo.y > hi_.y) return false;
+    return NearInside(lo, hi);
+  }
 
  private:
+  bool NearInside(Vector3 lo, Vector3 hi) const;
   static constexpr int kMaxCells = 64;
   static constexpr int kLargeCells = 16;  // an item over more cells is tested by every query
 
