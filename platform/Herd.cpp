@@ -175,8 +175,29 @@ Vector3 Herd::LossyScale(int row) const {
 }
 
 void Herd::SetWorldPosition(Runner& r, Vector3 world) {
-  // As Transform::SetPosition.
-  r.place.localPosition = r.parent ? r.parent->transform.InverseTransformPoint(world) : world;
+  // As Transform::SetPosition: the parent's InverseTransformPoint, from the root down,
+  // without its recursion.
+  const GameObject* chain[8];
+  int depth = 0;
+  for (const GameObject* a = r.parent; a; a = a->parent()) {
+    if (depth == 8) {
+      r.place.localPosition = r.parent->transform.InverseTransformPoint(world);
+      r.place.version = world_.NextTransformVersion();
+      return;
+    }
+    chain[depth++] = a;
+  }
+  Vector3 p = world;
+  while (depth > 0) {
+    const Transform& t = chain[--depth]->transform;
+    const LocalPlacement& tp = *t.place_;
+    p = p - tp.localPosition;
+    if (tp.plain) continue;
+    p = tp.localRotation.Inverse() * p;
+    auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+    p = {safeDiv(p.x, t.localScale_.x), safeDiv(p.y, t.localScale_.y), safeDiv(p.z, t.localScale_.z)};
+  }
+  r.place.localPosition = p;
   r.place.version = world_.NextTransformVersion();
 }
 

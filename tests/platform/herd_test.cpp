@@ -1,0 +1,123 @@
+#include "platform/Herd.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/Navigation.h"
+#include "platform/World.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The smallest driver: heads for one point and never arrives.
+class Walker : public Component, public RunnerDriver {
+ public:
+  Vector3 goal;
+  void Start() override {
+    DriveState& d = drive();
+    d.target = goal;
+    d.radius = 0;
+    d.gait = 1.5f;
+    world().Service<Herd>().Join(*this, *this, d, *GetComponent<NavMeshAgent>(), nullptr, 0, 0);
+  }
+  void OnDisable() override {
+    if (herded()) herd_->Leave(herdRow_);
+  }
+  void Update() override {
+    if (herded()) herd_->Drive(herdRow_, Time::deltaTime());
+  }
+  bool Arrived() override { return true; }
+};
+
+struct ParentCase {
+  const char* what;
+  Vector3 position;
+  Vector3 euler;
+  Vector3 scale;
+};
+
+// The herd places its runners with its own copy of the transform's arithmetic (world position
+// through the parents, and back into the parent's space): under any parent, a runner must land
+// where the same agent stepped through its transform lands, to the bit.
+TEST(Herd, ARunnerMovesAsTheSameAgentOutsideTheHerdUnderAnyParent) {
+  const ParentCase cases[] = {
+      {"a plain track", {30, 0, -4}, {}, {1, 1, 1}},
+      {"a turned track", {30, 0, -4}, {0, 37, 0}, {1, 1, 1}},
+      {"a turned and scaled track", {-12, 2, 9}, {5, 120, 0}, {2, 1.5f, 0.5f}},
+  };
+  for (const ParentCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    World world;
+    GameObject* row = world.CreateObject("row");
+    row->transform.SetLocalPosition({1, 0, 1});
+    GameObject* track = world.CreateObject("track", row);
+    track->transform.SetLocalPosition(c.position);
+    track->transform.SetLocalEulerAngles(c.euler);
+    track->transform.SetLocalScale(c.scale);
+    const Vector3 start{3, 0, 2}, goal{40, 0, 25};
+
+    GameObject* herded = world.CreateObject("herded", track);
+    herded->transform.SetPosition(start);
+    auto* a = herded->AddComponent<NavMeshAgent>();
+    a->acceleration() = 6;
+    a->updateRotation() = false;
+    herded->AddComponent<Walker>()->goal = goal;
+
+    GameObject* plain = world.CreateObject("plain", track);
+    plain->transform.SetPosition(start);
+    auto* b = plain->AddComponent<NavMeshAgent>();
+    b->acceleration() = 6;
+    b->updateRotation() = false;
+    b->speed() = 3;  // the walker's gait, doubled
+    b->SetDestination(goal);
+
+    world.Tick(kFrame);
+    ASSERT_TRUE(herded->GetComponent<Walker>()->herded());
+    for (int f = 0; f < 240; ++f) {
+      world.Tick(kFrame);
+      ASSERT_EQ(herded->transform.position(), plain->transform.position()) << "frame " << f;
+      ASSERT_EQ(herded->transform.localPosition(), plain->transform.localPosition()) << "frame " << f;
+    }
+    EXPECT_GT(Vector3::Distance(herded->transform.position(), start), 5.0f) << "it ran";
+  }
+}
+
+// Rows keep the drivers' creation order whatever order they joined in, and a runner that
+// leaves gives its state back to its components.
+TEST(Herd, RowsFollowCreationOrderAndALeaverTakesItsStateBack) {
+  World world;
+  std::vector<GameObject*> objs;
+  for (int i = 0; i < 4; ++i) {
+    GameObject* o = world.CreateObject("w" + std::to_string(i));
+    o->AddComponent<NavMeshAgent>();
+    o->AddComponent<Walker>()->goal = {10.0f * static_cast<float>(i + 1), 0, 0};
+    o->SetActive(i % 2 == 0);  // the odd ones join later
+    objs.push_back(o);
+  }
+  world.Tick(kFrame);
+  objs[3]->SetActive(true);
+  world.Tick(kFrame);
+  objs[1]->SetActive(true);
+  world.Tick(kFrame);
+  Herd& herd = world.Service<Herd>();
+  ASSERT_EQ(herd.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(herd.links(i).object, objs[static_cast<size_t>(i)]) << i;
+
+  auto* agent = objs[2]->GetComponent<NavMeshAgent>();
+  agent->speed() = 7;
+  world.Tick(kFrame);
+  const Vector3 at = objs[2]->transform.position();
+  const Vector3 velocity = agent->velocity();
+  objs[2]->SetActive(false);
+  EXPECT_EQ(herd.size(), 3u);
+  EXPECT_FALSE(objs[2]->GetComponent<Walker>()->herded());
+  EXPECT_EQ(objs[2]->transform.position(), at);
+  EXPECT_EQ(agent->velocity(), velocity);
+  EXPECT_EQ(agent->speed(), 3) << "the gait the drive set, doubled";
+  EXPECT_EQ(objs[2]->GetComponent<Walker>()->drive().target, (Vector3{30, 0, 0}));
+  for (int i = 0; i < 3; ++i) EXPECT_NE(herd.links(i).object, objs[2]);
+}
+
+}  // namespace
