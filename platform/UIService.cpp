@@ -74,21 +74,25 @@ struct UIService::WalkState {
   Rect parentRect;  // in the parent's local units
 };
 
+UIService::UIService(World& world) : world_(world) {}
+UIService::~UIService() = default;
+
 const UIService::Parts& UIService::PartsOf(const GameObject& obj) {
   const auto& comps = obj.components();
-  const Parts*& known = parts_[&obj];
-  if (known && known->types.size() == comps.size()) {
-    bool same = true;
-    for (size_t i = 0; same && i < comps.size(); ++i) same = &typeid(*comps[i]) == known->types[i];
-    if (same) return *known;
-  }
-  std::vector<const std::type_info*> types;
-  types.reserve(comps.size());
-  for (auto& c : comps) types.push_back(&typeid(*c));
-  auto it = shapes_.find(types);
-  if (it == shapes_.end()) {
+  uint64_t key = comps.size();
+  for (auto& c : comps) key = (key ^ reinterpret_cast<uintptr_t>(&typeid(*c))) * 1099511628211u;
+  auto fits = [&](const Parts& p) {
+    if (p.types.size() != comps.size()) return false;
+    for (size_t i = 0; i < comps.size(); ++i)
+      if (&typeid(*comps[i]) != p.types[i]) return false;
+    return true;
+  };
+  std::vector<std::unique_ptr<Parts>>& kin = shapes_[key];
+  for (const auto& p : kin)
+    if (fits(*p)) return *p;
+  {
     auto p = std::make_unique<Parts>();
-    p->types = types;
+    for (auto& c : comps) p->types.push_back(&typeid(*c));
     for (size_t i = 0; i < comps.size(); ++i) {
       Component* comp = comps[i].get();
       const int at = static_cast<int>(i);
@@ -112,10 +116,9 @@ const UIService::Parts& UIService::PartsOf(const GameObject& obj) {
         if (dynamic_cast<Scrollbar*>(sel)) p->scrollbars.push_back(at);
       }
     }
-    it = shapes_.emplace(std::move(types), std::move(p)).first;
+    kin.push_back(std::move(p));
   }
-  known = it->second.get();
-  return *known;
+  return *kin.back();
 }
 
 // The nearest enabled Selectable on the object or above it, as a press handler is found.
@@ -137,7 +140,12 @@ ScrollRect* UIService::NearestScrollRect(GameObject* obj) {
 void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
                      const std::function<void(const UIDrawable&)>& fn) {
   if (!obj.activeInHierarchy()) return;
-  const Parts& parts = PartsOf(obj);
+  Visit(obj, PartsOf(obj), canvas, st, fn);
+  for (size_t i = 0; i < obj.children().size(); ++i) Walk(*obj.children()[i], canvas, st, fn);
+}
+
+void UIService::Visit(GameObject& obj, const Parts& parts, const Canvas& canvas, WalkState& st,
+                      const std::function<void(const UIDrawable&)>& fn) {
   // The object's own rect; one without a RectTransform covers the rect it passes on.
   Rect own;
   if (canvas.gameObject() == &obj) {
@@ -200,7 +208,6 @@ void UIService::Walk(GameObject& obj, const Canvas& canvas, WalkState st,
   }
   st.parentRect = own;
   st.parentWorld = world;
-  for (size_t i = 0; i < obj.children().size(); ++i) Walk(*obj.children()[i], canvas, st, fn);
 }
 
 // ---------------------------------------------------------------- canvases
@@ -221,7 +228,6 @@ void UIService::SortedRoots(std::vector<Canvas*>& roots) const {
 }
 
 void UIService::OnObjectDestroyed(GameObject& obj) {
-  parts_.erase(&obj);
   std::erase_if(canvases_, [&](Canvas* c) { return c->gameObject() == &obj; });
   if (press_.target && press_.target->gameObject() == &obj) press_.target = nullptr;
   if (press_.scroll && press_.scroll->gameObject() == &obj) {
@@ -290,7 +296,7 @@ void UIService::AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t cu
     return;
   }
   if (root) {
-    layoutOrder_.push_back({&obj, nullptr, root, nullptr, -1});
+    layoutOrder_.push_back({&obj, &PartsOf(obj), root, nullptr, -1});
   } else {
     const Parts& parts = PartsOf(obj);
     const bool drives = !parts.sliders.empty() || !parts.scrollbars.empty() || !parts.scrollRects.empty();
@@ -386,9 +392,28 @@ void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn
   Layout();
   hidden_.clear();
   dimmed_.clear();
-  std::vector<Canvas*> roots;
-  SortedRoots(roots);
-  for (Canvas* c : roots) Walk(*c->gameObject(), *c, WalkState{}, fn);
+  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion()) {
+    std::vector<Canvas*> roots;
+    SortedRoots(roots);
+    for (Canvas* c : roots) Walk(*c->gameObject(), *c, WalkState{}, fn);
+    return;
+  }
+  // The layout order is the tree as it stands, from the same root canvases in the same
+  // order: the walk goes down it instead of the tree, each object's parts at hand. Drawing
+  // changes nothing in the tree.
+  walkStates_.resize(layoutOrder_.size());
+  const Canvas* canvas = nullptr;
+  for (size_t i = 0; i < layoutOrder_.size(); ++i) {
+    const LayoutEntry& e = layoutOrder_[i];
+    if (!e.obj->activeInHierarchy()) {
+      i = static_cast<size_t>(e.end) - 1;
+      continue;
+    }
+    if (e.root) canvas = e.root;
+    WalkState& st = walkStates_[i];
+    st = e.root ? WalkState{} : walkStates_[static_cast<size_t>(e.parent)];
+    Visit(*e.obj, *e.parts, *canvas, st, fn);
+  }
 }
 
 // ---------------------------------------------------------------- routing

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <typeinfo>
 #include <unordered_map>
@@ -54,7 +53,8 @@ class UIService : public EngineService {
   // Pixels a press must travel before it becomes a drag of a scroll view.
   static constexpr float kDragThreshold = 10;
 
-  explicit UIService(World& world) : world_(world) {}
+  explicit UIService(World& world);
+  ~UIService() override;
 
   void LateStep(float /*dt*/) override { Layout(); }
   bool HandlePointer(const PointerEvent& e) override;
@@ -151,6 +151,10 @@ class UIService : public EngineService {
   // root canvas.
   void AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t current, Canvas* root);
   void Walk(GameObject& obj, const Canvas& canvas, WalkState st, const std::function<void(const UIDrawable&)>& fn);
+  // One object of a walk: draws what it shows and leaves in `st` what its children inherit.
+  void Visit(GameObject& obj, const Parts& parts, const Canvas& canvas, WalkState& st,
+             const std::function<void(const UIDrawable&)>& fn);
+  std::vector<WalkState> walkStates_;  // per layout entry, during a walk
   Selectable* NearestSelectable(GameObject* obj);
   // Inside a panel that takes no press yet.
   static bool Guarded(const GameObject* obj);
@@ -165,8 +169,9 @@ class UIService : public EngineService {
   int keys_ = 0;
   std::vector<Canvas*> canvases_;
   Press press_;
-  std::unordered_map<const GameObject*, const Parts*> parts_;
-  std::map<std::vector<const std::type_info*>, std::unique_ptr<Parts>> shapes_;  // by component types
+  // Every distinct list of component types seen, by a hash of the list: an object's parts
+  // are found from its components alone, so no record is kept per object.
+  std::unordered_map<uint64_t, std::vector<std::unique_ptr<Parts>>> shapes_;
   std::vector<LayoutEntry> layoutOrder_;
   std::vector<Rect> layoutRects_;  // per entry, filled during a pass
   std::vector<Canvas*> layoutRoots_;
