@@ -1,5 +1,6 @@
 #include "platform/Herd.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Animator.h"
@@ -23,6 +24,7 @@ Herd::~Herd() {
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Runner& r = rows_[i];
     const RunnerLinks& l = links_[i];
+    if (r.gone) continue;
     l.agentComponent->own_ = r.agent;
     l.agentComponent->herd_ = nullptr;
     l.agentComponent->row_ = -1;
@@ -39,6 +41,7 @@ Herd::~Herd() {
 
 int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveState& drive, NavMeshAgent& agent,
                Animator* animator, int forwardId, int turnId) {
+  DropGone();
   // The drivers' creation order, which is the order the world ran their Updates in.
   size_t at = rows_.size();
   while (at > 0 && links_[at - 1].driverComponent->worldIndex_ > driverComponent.worldIndex_) --at;
@@ -104,11 +107,34 @@ void Herd::Leave(int row) {
   t.place_ = &t.own_;
   t.runner_ = -1;
   world_.SetUpdatedByService(l.driverComponent, false);
-  const auto offset = static_cast<std::ptrdiff_t>(at);
-  rows_.erase(rows_.begin() + offset);
-  links_.erase(links_.begin() + offset);
-  slowAt_.erase(slowAt_.begin() + offset);
-  Renumber(at, rows_.data());
+  // What every pass reads of a row says it is not there.
+  rows_[at].gone = true;
+  rows_[at].agentLive = false;
+  slowAt_[at] = kNever;
+  links_[at] = RunnerLinks{};
+  ++gone_;
+}
+
+void Herd::DropGone() {
+  if (gone_ == 0) return;
+  size_t w = 0, first = rows_.size();
+  for (size_t r = 0; r < rows_.size(); ++r) {
+    if (rows_[r].gone) {
+      first = std::min(first, r);
+      continue;
+    }
+    if (w != r) {
+      rows_[w] = rows_[r];
+      links_[w] = links_[r];
+      slowAt_[w] = slowAt_[r];
+    }
+    ++w;
+  }
+  rows_.resize(w);
+  links_.resize(w);
+  slowAt_.resize(w);
+  gone_ = 0;
+  Renumber(first, nullptr);
 }
 
 void Herd::ForgetAnimator(int row) {
@@ -117,7 +143,7 @@ void Herd::ForgetAnimator(int row) {
 }
 
 void Herd::Renumber(size_t from, const Runner* oldData) {
-  if (oldData != rows_.data()) from = 0;
+  if (oldData && oldData != rows_.data()) from = 0;
   for (size_t i = from; i < rows_.size(); ++i) {
     const RunnerLinks& l = links_[i];
     const int n = static_cast<int>(i);
@@ -284,10 +310,12 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
 }
 
 [[gnu::flatten]] void Herd::AfterUpdate(float dt) {
+  DropGone();
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   const double now = world_.time();
   // By index: an arrival may remove a runner from the game, never from the rows.
-  for (size_t i = 0; i < rows_.size(); ++i) DriveRow(i, dt, now, holdAll);
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (!rows_[i].gone) DriveRow(i, dt, now, holdAll);
 }
 
 void Herd::AfterScheduledCalls(double now) {

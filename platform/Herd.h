@@ -124,6 +124,7 @@ struct Runner {
   bool scaleIsOne = true;
   bool agentLive = false;  // the agent is enabled in an active hierarchy
   bool animated = false;   // there is an animator to feed
+  bool gone = false;       // left; the row goes at the next pass
   AgentState agent;
   DriveState drive;
   AnimatorFeed feed;
@@ -171,6 +172,7 @@ class Herd : public EngineService {
   const RunnerLinks& links(int i) const { return links_[static_cast<size_t>(i)]; }
   // When the row's fast gait ends (infinity: no slow phase planned).
   double& slowAt(int i) { return slowAt_[static_cast<size_t>(i)]; }
+  // Rows, those of runners that just left included (they are skipped by every pass).
   size_t size() const { return rows_.size(); }
 
   // One row's Update, as the pass runs it (for a driver's own Update).
@@ -205,6 +207,9 @@ class Herd : public EngineService {
   // Points the views of the rows from `from` on at their rows (all of them when the rows
   // moved in memory).
   void Renumber(size_t from, const Runner* oldData);
+  // Drops the rows of runners that left, keeping the order: a stable of thousands that goes at
+  // once (a quit, a new scene) costs one pass instead of one shift of every row per runner.
+  void DropGone();
 
   World& world_;
   HerdRules rules_;
@@ -212,6 +217,7 @@ class Herd : public EngineService {
   std::vector<Runner> rows_;
   std::vector<RunnerLinks> links_;
   std::vector<double> slowAt_;
+  size_t gone_ = 0;
 };
 
 inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {

@@ -20,8 +20,12 @@ class Walker : public Component, public RunnerDriver {
     d.target = goal;
     d.radius = 0;
     d.gait = 1.5f;
-    world().Service<Herd>().Join(*this, *this, d, *GetComponent<NavMeshAgent>(), nullptr, 0, 0);
+    Join();
   }
+  void OnEnable() override {
+    if (started()) Join();
+  }
+  void Join() { world().Service<Herd>().Join(*this, *this, drive(), *GetComponent<NavMeshAgent>(), nullptr, 0, 0); }
   void OnDisable() override {
     if (herded()) herd_->Leave(herdRow_);
   }
@@ -111,13 +115,19 @@ TEST(Herd, RowsFollowCreationOrderAndALeaverTakesItsStateBack) {
   const Vector3 at = objs[2]->transform.position();
   const Vector3 velocity = agent->velocity();
   objs[2]->SetActive(false);
-  EXPECT_EQ(herd.size(), 3u);
   EXPECT_FALSE(objs[2]->GetComponent<Walker>()->herded());
   EXPECT_EQ(objs[2]->transform.position(), at);
   EXPECT_EQ(agent->velocity(), velocity);
   EXPECT_EQ(agent->speed(), 3) << "the gait the drive set, doubled";
   EXPECT_EQ(objs[2]->GetComponent<Walker>()->drive().target, (Vector3{30, 0, 0}));
+  world.Tick(kFrame);
+  ASSERT_EQ(herd.size(), 3u) << "its row went with the next pass";
   for (int i = 0; i < 3; ++i) EXPECT_NE(herd.links(i).object, objs[2]);
+  EXPECT_EQ(objs[2]->transform.position(), at) << "and nothing moved it since";
+  objs[2]->SetActive(true);
+  world.Tick(kFrame);
+  EXPECT_EQ(herd.size(), 4u);
+  EXPECT_EQ(herd.links(2).object, objs[2]) << "back in its place";
 }
 
 }  // namespace
