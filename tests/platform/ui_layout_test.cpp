@@ -394,7 +394,11 @@ TEST(UILayoutChanges, AfterEachChangeToTheTreeEveryObjectIsWhereAFreshLayoutPuts
        [&] {
          a->GetComponent<RectTransform>()->sizeDelta = {600, 600};
        }},
-      {"the other canvas gone", [&] { t.world.Destroy(other); }},
+      {"the other canvas gone",
+       [&] {
+         t.world.Destroy(other);
+         other = nullptr;  // freed at the end of this frame
+       }},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
