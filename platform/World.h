@@ -7,8 +7,10 @@
 //   2. input: each pointer event goes to the services in input order (interface first,
 //      then a tap on the world);
 //   3. Start of every component queued for it (also those enabled by another Start);
-//   4. Update of every started component that is enabled in an active hierarchy;
-//   5. due scheduled calls;
+//   4. Update of every started component that is enabled in an active hierarchy, then the
+//      services' passes that stand for many components' Updates (the herd's drive);
+//   5. due scheduled calls, then the services' passes that stand for due calls (the herd's
+//      slow-down times);
 //   6. each service's late step (animation events, particles);
 //   7. end of frame: removals, then a scene load;
 //   8. the preference store commits this frame's writes.
