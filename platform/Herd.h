@@ -37,7 +37,6 @@ class Animator;
 class Collider;
 class Herd;
 class NavMeshAgent;
-struct Runner;
 
 // The agent's settings and path, as NavMeshAgent names them.
 struct AgentState {
@@ -159,7 +158,7 @@ class Herd : public EngineService {
   // the ids of the two parameters it feeds. The views switch to the row. Returns the row.
   int Join(Component& driverComponent, RunnerDriver& driver, const DriveState& drive, NavMeshAgent& agent,
            Animator* animator, int forwardId, int turnId);
-  // Gives the state back to the components and drops the row.
+  // Gives the state back to the components at once; the row itself goes at the next pass.
   void Leave(int row);
   // An animator that goes while its runner stays.
   void ForgetAnimator(int row);
