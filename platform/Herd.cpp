@@ -208,7 +208,7 @@ void Herd::SetWorldPosition(Runner& r, Vector3 world) {
   for (const GameObject* a = r.parent; a; a = a->parent()) {
     if (depth == 8) {
       r.place.localPosition = r.parent->transform.InverseTransformPoint(world);
-      r.place.version = world_.NextTransformVersion();
+      Stamp(r);
       return;
     }
     chain[depth++] = a;
@@ -224,14 +224,21 @@ void Herd::SetWorldPosition(Runner& r, Vector3 world) {
     p = {safeDiv(p.x, t.localScale_.x), safeDiv(p.y, t.localScale_.y), safeDiv(p.z, t.localScale_.z)};
   }
   r.place.localPosition = p;
-  r.place.version = world_.NextTransformVersion();
+  Stamp(r);
+}
+
+void Herd::Stamp(Runner& r) {
+  // One version for every row a pass writes: each transform's still grows with each change,
+  // and the pass does not queue up on the world's counter row after row. A row someone else
+  // wrote during the pass has a later one already, and takes a newer one still.
+  r.place.version = r.place.version < passVersion_ ? passVersion_ : world_.NextTransformVersion();
 }
 
 void Herd::WriteRotation(Runner& r, Quaternion local) {
   // As Transform::SetLocalRotation of a normalised rotation.
   r.place.localRotation = local;
   r.place.plain = local.w == 1 && local.x == 0 && local.y == 0 && local.z == 0 && r.scaleIsOne;
-  r.place.version = world_.NextTransformVersion();
+  Stamp(r);
 }
 
 void Herd::Turn(Runner& r, float yawDegrees) {
@@ -305,12 +312,14 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
 
 // Flattened: the whole step of a row is one piece of straight-line code.
 [[gnu::flatten]] void Herd::Drive(int row, float dt) {
+  passVersion_ = world_.NextTransformVersion();
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   DriveRow(static_cast<size_t>(row), dt, world_.time(), holdAll);
 }
 
 [[gnu::flatten]] void Herd::AfterUpdate(float dt) {
   DropGone();
+  passVersion_ = world_.NextTransformVersion();
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   const double now = world_.time();
   // By index: an arrival may remove a runner from the game, never from the rows.
@@ -343,6 +352,7 @@ void Herd::StepAgent(Runner& r, float dt) {
 }
 
 [[gnu::flatten]] void Herd::StepAgents(float dt) {
+  passVersion_ = world_.NextTransformVersion();
   for (Runner& r : rows_)
     if (r.agentLive) StepAgent(r, dt);
 }

@@ -178,7 +178,10 @@ class Herd : public EngineService {
   void Drive(int row, float dt);
   // One row's steering by a wanted move at a speed factor: turn and forward amounts, the
   // animator's parameters and the runner's own turn.
-  void Steer(int row, Vector3 move, float speed, float dt) { Move(rows_[static_cast<size_t>(row)], move, speed, dt); }
+  void Steer(int row, Vector3 move, float speed, float dt) {
+    passVersion_ = world_.NextTransformVersion();
+    Move(rows_[static_cast<size_t>(row)], move, speed, dt);
+  }
   // The agents' move for every row (the navigation service's late step).
   void StepAgents(float dt);
   // The fast gait, as a driver's FastRun sets it.
@@ -203,6 +206,7 @@ class Herd : public EngineService {
   void Turn(Runner& r, float yawDegrees);
   void StepAgent(Runner& r, float dt);
   void WriteRotation(Runner& r, Quaternion local);
+  void Stamp(Runner& r);
   // Points the views of the rows from `from` on at their rows (all of them when the rows
   // moved in memory).
   void Renumber(size_t from, const Runner* oldData);
@@ -217,6 +221,7 @@ class Herd : public EngineService {
   std::vector<RunnerLinks> links_;
   std::vector<double> slowAt_;
   size_t gone_ = 0;
+  uint64_t passVersion_ = 0;  // the transform version of the pass under way
 };
 
 inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
