@@ -161,9 +161,14 @@ void GameObject::SetSiblingIndex(int index) {
   ++world_->structureVersion_;
   MarkTreeChanged();
   auto& sib = parent_->children_;
-  sib.erase(sib.begin() + GetSiblingIndex());
-  index = std::clamp(index, 0, static_cast<int>(sib.size()));
-  sib.insert(sib.begin() + index, this);
+  // Mostly an object just made, so the last child: looked for from the end, and moved in one
+  // rotation instead of a removal and an insertion (a canvas holds a label a finishing horse).
+  const auto at = std::find(sib.rbegin(), sib.rend(), this).base() - 1;
+  const auto to = sib.begin() + std::clamp(index, 0, static_cast<int>(sib.size()) - 1);
+  if (to < at)
+    std::rotate(to, at, at + 1);
+  else if (to > at)
+    std::rotate(at, at + 1, to + 1);
 }
 
 void GameObject::MarkTreeChanged() {

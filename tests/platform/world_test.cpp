@@ -233,6 +233,30 @@ TEST(Destroy, ManyRemovalsOverManyFramesLeaveTheSurvivorsUpdatingInOrder) {
   }
 }
 
+// A sibling place is the index among the children after the move, clamped to the list.
+TEST(SiblingIndex, MovesAChildToThePlaceAskedForOrTheNearestEnd) {
+  struct Case {
+    int child, index;
+    const char* order;
+  };
+  const Case cases[] = {
+      {4, 1, "aebcd"},  {0, 3, "bcdae"}, {2, 2, "abcde"}, {1, -5, "bacde"},
+      {1, 99, "acdeb"}, {4, 0, "eabcd"}, {3, 4, "abced"}, {0, 4, "bcdea"},
+  };
+  for (const Case& c : cases) {
+    World world;
+    GameObject* parent = world.CreateObject("p");
+    std::vector<GameObject*> kids;
+    for (char n : std::string("abcde")) kids.push_back(world.CreateObject(std::string(1, n), parent));
+    kids[static_cast<size_t>(c.child)]->SetSiblingIndex(c.index);
+    std::string order;
+    for (GameObject* k : parent->children()) order += k->name;
+    EXPECT_EQ(order, c.order) << "child " << c.child << " to " << c.index;
+    EXPECT_EQ(kids[static_cast<size_t>(c.child)]->GetSiblingIndex(),
+              static_cast<int>(order.find(kids[static_cast<size_t>(c.child)]->name)));
+  }
+}
+
 struct Counter : Component {
   int value = 0;
   GameObject* childRef = nullptr;
