@@ -392,7 +392,9 @@ void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn
   Layout();
   hidden_.clear();
   dimmed_.clear();
-  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion()) {
+  // A walk started from inside another's callback walks the tree: the per-entry states are
+  // the outer walk's.
+  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || walking_) {
     std::vector<Canvas*> roots;
     SortedRoots(roots);
     for (Canvas* c : roots) Walk(*c->gameObject(), *c, WalkState{}, fn);
@@ -402,6 +404,11 @@ void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn
   // order: the walk goes down it instead of the tree, each object's parts at hand. Drawing
   // changes nothing in the tree.
   walkStates_.resize(layoutOrder_.size());
+  walking_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{walking_};
   const Canvas* canvas = nullptr;
   for (size_t i = 0; i < layoutOrder_.size(); ++i) {
     const LayoutEntry& e = layoutOrder_[i];

@@ -155,6 +155,7 @@ class UIService : public EngineService {
   void Visit(GameObject& obj, const Parts& parts, const Canvas& canvas, WalkState& st,
              const std::function<void(const UIDrawable&)>& fn);
   std::vector<WalkState> walkStates_;  // per layout entry, during a walk
+  bool walking_ = false;
   Selectable* NearestSelectable(GameObject* obj);
   // Inside a panel that takes no press yet.
   static bool Guarded(const GameObject* obj);
