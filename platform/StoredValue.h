@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,15 +52,18 @@ class PrefKey {
 // texts in all (one per stored property of each track and mega horse, and the global ones).
 const PrefKey& InternedKey(std::string_view text);
 
-// A handle's key: its own text, an interned PrefKey, or a shared one (a handle may outlive
-// whoever made it).
+// A handle's key: an interned PrefKey, a shared one, or one of its own made from a text (a
+// handle may outlive whoever made it). A handle on an interned key owns nothing, so making and
+// dropping one costs a pointer; one made from a text keeps its key inline, as its text was.
 class HandleKey {
  public:
-  HandleKey(std::string key) : own_(std::move(key)) {}
+  HandleKey(std::string key) : own_(std::in_place, std::move(key)), key_(&*own_) {}
   HandleKey(const PrefKey& key) : key_(&key) {}
-  HandleKey(std::shared_ptr<const PrefKey> key) : key_(key.get()), keep_(std::move(key)) {}
-  const std::string& str() const { return key_ ? key_->str() : own_; }
-  const PrefValue* Find() const { return key_ ? key_->Find() : Prefs().Find(own_); }
+  HandleKey(std::shared_ptr<const PrefKey> key) : keep_(std::move(key)), key_(keep_ ? keep_.get() : &NoKey()) {}
+  HandleKey(const HandleKey& other) : own_(other.own_), keep_(other.keep_), key_(own_ ? &*own_ : other.key_) {}
+  HandleKey& operator=(const HandleKey&) = delete;
+  const std::string& str() const { return key_->str(); }
+  const PrefValue* Find() const { return key_->Find(); }
   // The stored value if it is a T, else nothing (a key holding another kind reads as absent).
   template <class T>
   const T* FindAs() const {
@@ -68,9 +72,10 @@ class HandleKey {
   }
 
  private:
-  std::string own_;
-  const PrefKey* key_ = nullptr;
-  std::shared_ptr<const PrefKey> keep_;
+  static const PrefKey& NoKey() { return InternedKey({}); }
+  std::optional<PrefKey> own_;           // before key_, which may point into it
+  std::shared_ptr<const PrefKey> keep_;  // likewise
+  const PrefKey* key_;
 };
 
 class IntPref {

@@ -98,7 +98,7 @@ struct MapData : TrackTuning {
   // so one kept past a rename or past the track's life stays sound).
   const PrefKey& Key(Slot slot, const char* suffix) const {
     const PrefKey* key = keys_[static_cast<size_t>(slot)];
-    if (key && keysFor_ == MapName) return *key;
+    if (key && keys::SameText(keysFor_, MapName)) return *key;
     return MakeKey(slot, suffix);
   }
   const PrefKey& MakeKey(Slot slot, const char* suffix) const;
