@@ -51,8 +51,6 @@ void AutoPlayer::Update() {
   if (Act()) cooldown_ = actionInterval;
 }
 
-bool AutoPlayer::Shown(const GameObject* obj) const { return IsShown(obj); }
-
 bool AutoPlayer::Press(Button* button) {
   if (!Usable(button)) return false;
   if (!world().Service<UIService>().Click(*button)) return false;

@@ -39,7 +39,8 @@ class AutoPlayer : public platform::Component {
 
   // Presses `button` through the input path if it is shown and interactable.
   bool Press(platform::Button* button);
-  bool Shown(const platform::GameObject* obj) const;
+  // Asked some forty times a frame (every child of the canvas, every track button): inline.
+  bool Shown(const platform::GameObject* obj) const { return obj && obj->activeInHierarchy(); }
 
  private:
   // One action, if any is worth taking; true when something was pressed. Each feature
