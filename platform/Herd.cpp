@@ -21,22 +21,30 @@ RunnerDriver::RunnerDriver(const RunnerDriver& other) : ownDrive_(other.drive())
 
 Herd::~Herd() {
   // The world ends its services before its objects: the views take their state back.
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const Runner& r = rows_[i];
-    const RunnerLinks& l = links_[i];
-    if (r.gone) continue;
-    l.agentComponent->own_ = r.agent;
-    l.agentComponent->herd_ = nullptr;
-    l.agentComponent->row_ = -1;
-    if (l.animator) l.animator->Unlend();
-    l.driver->ownDrive_ = r.drive;
-    l.driver->herd_ = nullptr;
-    l.driver->herdRow_ = -1;
-    Transform& t = l.object->transform;
-    t.own_ = r.place;
-    t.place_ = &t.own_;
-    t.runner_ = -1;
-  }
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (!rows_[i].gone) GiveBack(i);
+}
+
+void Herd::GiveBack(size_t i) {
+  const Runner& r = rows_[i];
+  const RunnerLinks& l = links_[i];
+  l.agentComponent->own_ = r.agent;
+  l.agentComponent->herd_ = nullptr;
+  l.agentComponent->row_ = -1;
+  if (l.animator) l.animator->Unlend();
+  l.driver->ownDrive_ = r.drive;
+  l.driver->herd_ = nullptr;
+  l.driver->herdRow_ = -1;
+  Transform& t = l.object->transform;
+  t.own_ = r.place;
+  t.place_ = &t.own_;
+  t.runner_ = -1;
+}
+
+void Herd::KeepShape(RunnerLinks& l) {
+  Vector3 lo, hi;
+  geometry::RoughSphereBounds({}, l.localScale, l.colliderCenter, l.colliderRadius, lo, hi);
+  l.roughRadius = hi.x;
 }
 
 int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveState& drive, NavMeshAgent& agent,
@@ -68,9 +76,7 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
       l.collider = sphere;
       l.colliderCenter = sphere->center;
       l.colliderRadius = sphere->radius;
-      Vector3 lo, hi;
-      geometry::RoughSphereBounds({}, l.localScale, l.colliderCenter, l.colliderRadius, lo, hi);
-      l.roughRadius = hi.x;
+      KeepShape(l);
     }
   const Runner* oldData = rows_.data();
   const auto offset = static_cast<std::ptrdiff_t>(at);
@@ -89,23 +95,12 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
 
 void Herd::Leave(int row) {
   const size_t at = static_cast<size_t>(row);
-  const Runner& r = rows_[at];
   const RunnerLinks& l = links_[at];
+  GiveBack(at);
   NavMeshAgent& agent = *l.agentComponent;
-  agent.own_ = r.agent;
-  agent.herd_ = nullptr;
-  agent.row_ = -1;
   if (agent.isActiveAndEnabled()) world_.Service<NavigationService>().Add(agent);
-  if (l.animator) l.animator->Unlend();
   if (l.physicsSlot >= 0)
     if (auto* physics = world_.FindService<PhysicsService>()) physics->ReleaseRunner(l.physicsSlot, *l.collider);
-  l.driver->ownDrive_ = r.drive;
-  l.driver->herd_ = nullptr;
-  l.driver->herdRow_ = -1;
-  Transform& t = l.object->transform;
-  t.own_ = r.place;
-  t.place_ = &t.own_;
-  t.runner_ = -1;
   world_.SetUpdatedByService(l.driverComponent, false);
   // What every pass reads of a row says it is not there.
   rows_[at].gone = true;
@@ -162,9 +157,7 @@ void Herd::Pull(int row) {
   r.parent = l.object->parent();
   l.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
-  Vector3 lo, hi;
-  geometry::RoughSphereBounds({}, l.localScale, l.colliderCenter, l.colliderRadius, lo, hi);
-  l.roughRadius = hi.x;
+  KeepShape(l);
 }
 
 void Herd::OnObjectDestroyed(GameObject& obj) {
@@ -174,56 +167,9 @@ void Herd::OnObjectDestroyed(GameObject& obj) {
 
 // ---------------------------------------------------------------- placement
 
-// As Transform::position and rotation, from the row's local placement: the parents are a
-// track and its row, shared by every runner on it.
-Vector3 Herd::WorldPosition(const Runner& r) {
-  Vector3 p = r.place.localPosition;
-  for (const GameObject* a = r.parent; a; a = a->parent()) {
-    const Transform& t = a->transform;
-    const LocalPlacement& tp = *t.place_;
-    p = (tp.plain ? p : tp.localRotation * Vector3::Scale(t.localScale_, p)) + tp.localPosition;
-  }
-  return p;
-}
-
-Quaternion Herd::WorldRotation(const Runner& r) {
-  Quaternion q = r.place.localRotation;
-  for (const GameObject* a = r.parent; a; a = a->parent())
-    if (!a->transform.place_->plain) q = a->transform.place_->localRotation * q;
-  return q;
-}
-
-Vector3 Herd::LossyScale(int row) const {
-  Vector3 s = links_[static_cast<size_t>(row)].localScale;
-  for (const GameObject* a = rows_[static_cast<size_t>(row)].parent; a; a = a->parent())
-    if (!a->transform.place_->plain) s = Vector3::Scale(a->transform.localScale_, s);
-  return s;
-}
-
 void Herd::SetWorldPosition(Runner& r, Vector3 world) {
-  // As Transform::SetPosition: the parent's InverseTransformPoint, from the root down,
-  // without its recursion.
-  const GameObject* chain[8];
-  int depth = 0;
-  for (const GameObject* a = r.parent; a; a = a->parent()) {
-    if (depth == 8) {
-      r.place.localPosition = r.parent->transform.InverseTransformPoint(world);
-      Stamp(r);
-      return;
-    }
-    chain[depth++] = a;
-  }
-  Vector3 p = world;
-  while (depth > 0) {
-    const Transform& t = chain[--depth]->transform;
-    const LocalPlacement& tp = *t.place_;
-    p = p - tp.localPosition;
-    if (tp.plain) continue;
-    p = tp.localRotation.Inverse() * p;
-    auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-    p = {safeDiv(p.x, t.localScale_.x), safeDiv(p.y, t.localScale_.y), safeDiv(p.z, t.localScale_.z)};
-  }
-  r.place.localPosition = p;
+  // As Transform::SetPosition.
+  r.place.localPosition = Transform::WorldToChain(r.parent, world);
   Stamp(r);
 }
 
@@ -250,21 +196,6 @@ void Herd::Turn(Runner& r, float yawDegrees) {
 }
 
 // ---------------------------------------------------------------- the frame
-
-void Herd::FastGait(Runner& r) const {
-  r.drive.gait = rules_.fastGait;
-  r.agent.speed = r.drive.gait * 2;
-  r.agent.acceleration = rules_.fastAcceleration;
-  r.drive.radius = rules_.fastRadius;
-  r.drive.spread = 0;
-}
-
-void Herd::SlowGait(Runner& r) const {
-  r.drive.gait = rules_.slowGait;
-  r.drive.radius = r.drive.slowRadius;
-  r.drive.spread = r.drive.slowSpread;
-  r.agent.acceleration = rules_.slowAcceleration;
-}
 
 void Herd::Move(Runner& r, Vector3 move, float speed, float dt) {
   float len = move.magnitude();
@@ -305,7 +236,7 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
   else
     Move(*r, Vector3::zero(), 1, dt);
   if (holdAll || r->drive.alwaysFast) {
-    FastGait(*r);
+    rules_.Fast(r->drive, &r->agent);
     slowAt_[i] = now + static_cast<double>(rules_.holdSeconds);
   }
 }
@@ -331,7 +262,7 @@ void Herd::AfterScheduledCalls(double now) {
   for (size_t i = 0; i < slowAt_.size(); ++i)
     if (slowAt_[i] <= now + kDueTolerance) {
       slowAt_[i] = kNever;
-      SlowGait(rows_[i]);
+      rules_.Slow(rows_[i].drive, &rows_[i].agent);
     }
 }
 

@@ -84,6 +84,24 @@ struct HerdRules {
   float dampTime = 0.1f;
   float holdSeconds = 1;          // a held runner slows down this long after the hold ends
   const bool* holdAll = nullptr;  // while true, every runner is held fast
+
+  // The two gaits, for a runner in the herd or a driver outside it (without an agent, the
+  // agent's part is left out).
+  void Fast(DriveState& d, AgentState* a) const {
+    d.gait = fastGait;
+    if (a) {
+      a->speed = d.gait * 2;
+      a->acceleration = fastAcceleration;
+    }
+    d.radius = fastRadius;
+    d.spread = 0;
+  }
+  void Slow(DriveState& d, AgentState* a) const {
+    d.gait = slowGait;
+    d.radius = d.slowRadius;
+    d.spread = d.slowSpread;
+    if (a) a->acceleration = slowAcceleration;
+  }
 };
 
 // The game side of a runner: what an arrival means (the next destination, a lap's end, going
@@ -184,16 +202,12 @@ class Herd : public EngineService {
   }
   // The agents' move for every row (the navigation service's late step).
   void StepAgents(float dt);
-  // The fast gait, as a driver's FastRun sets it.
-  void FastGait(Runner& r) const;
-  void SlowGait(Runner& r) const;
 
   // The transform of a runner was written by someone else.
   void Pull(int row);
   // World position and rotation of a row, through its parent chain.
-  static Vector3 WorldPosition(const Runner& r);
-  static Quaternion WorldRotation(const Runner& r);
-  Vector3 LossyScale(int row) const;
+  static Vector3 WorldPosition(const Runner& r) { return Transform::ChainToWorld(r.parent, r.place.localPosition); }
+  static Quaternion WorldRotation(const Runner& r) { return Transform::ChainRotation(r.parent, r.place.localRotation); }
   // The box the finish test looks up a runner's sphere collider by, as
   // geometry::RoughBounds gives it for the collider.
   void RoughBounds(int row, Vector3& lo, Vector3& hi) const;
@@ -210,6 +224,10 @@ class Herd : public EngineService {
   // Points the views of the rows from `from` on at their rows (all of them when the rows
   // moved in memory).
   void Renumber(size_t from, const Runner* oldData);
+  // The components of a row take their state back from it.
+  void GiveBack(size_t i);
+  // The rough box's size at the runner's own scale, from the collider's shape.
+  static void KeepShape(RunnerLinks& l);
   // Drops the rows of runners that left, keeping the order: a stable of thousands that goes at
   // once (a quit, a new scene) costs one pass instead of one shift of every row per runner.
   void DropGone();
@@ -227,18 +245,13 @@ class Herd : public EngineService {
 inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
   const Runner& r = rows_[static_cast<size_t>(row)];
   const RunnerLinks& l = links_[static_cast<size_t>(row)];
-  // The position as WorldPosition walks it; under parents that are neither turned nor
-  // scaled the scale is the runner's own, and so is the box's size kept at joining.
-  Vector3 p = r.place.localPosition;
-  bool plain = true;
-  for (const GameObject* a = r.parent; a; a = a->parent()) {
-    const Transform& t = a->transform;
-    const LocalPlacement& tp = *t.place_;
-    plain &= tp.plain;
-    p = (tp.plain ? p : tp.localRotation * Vector3::Scale(t.localScale_, p)) + tp.localPosition;
-  }
+  // Under parents that are neither turned nor scaled the scale is the runner's own, and so is
+  // the box's size kept at joining.
+  bool plain;
+  const Vector3 p = Transform::ChainToWorld(r.parent, r.place.localPosition, &plain);
   if (!plain) {
-    geometry::RoughSphereBounds(p, LossyScale(row), l.colliderCenter, l.colliderRadius, lo, hi);
+    geometry::RoughSphereBounds(p, Transform::ChainScale(r.parent, l.localScale), l.colliderCenter, l.colliderRadius,
+                                lo, hi);
     return;
   }
   const float h = l.roughRadius;

@@ -47,40 +47,18 @@ uint64_t Transform::WorldVersion() const {
   return v;
 }
 
-Vector3 Transform::lossyScale() const {
-  Vector3 s = localScale_;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
-    if (!a->transform.place_->plain) s = Vector3::Scale(a->transform.localScale_, s);
-  return s;
-}
+Vector3 Transform::lossyScale() const { return ChainScale(gameObject->parent_, localScale_); }
 
 Vector3 Transform::TransformPoint(Vector3 local) const {
   Vector3 p =
       (place_->plain ? local : place_->localRotation * Vector3::Scale(localScale_, local)) + place_->localPosition;
-  return ParentToWorld(p);
+  return ChainToWorld(gameObject->parent_, p);
 }
 
-Vector3 Transform::ParentToWorld(Vector3 p) const {
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
-    const Transform& t = a->transform;
-    p = (t.place_->plain ? p : t.place_->localRotation * Vector3::Scale(t.localScale_, p)) + t.place_->localPosition;
-  }
-  return p;
-}
-
-Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  Transform* par = parent();
-  Vector3 p = par ? par->InverseTransformPoint(world) : world;
-  p = p - place_->localPosition;
-  if (place_->plain) return p;
-  p = place_->localRotation.Inverse() * p;
-  auto safeDiv = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-  return {safeDiv(p.x, localScale_.x), safeDiv(p.y, localScale_.y), safeDiv(p.z, localScale_.z)};
-}
+Vector3 Transform::InverseTransformPoint(Vector3 world) const { return WorldToChain(gameObject, world); }
 
 void Transform::SetPosition(Vector3 worldPosition) {
-  Transform* par = parent();
-  place_->localPosition = par ? par->InverseTransformPoint(worldPosition) : worldPosition;
+  place_->localPosition = WorldToChain(gameObject->parent_, worldPosition);
   Touch();
 }
 

@@ -130,14 +130,21 @@ class Transform {
   uint64_t version() const { return place_->version; }
   uint64_t WorldVersion() const;
 
+  // The parents' part of a placement, from `parent` up to the root: what position(),
+  // rotation() and lossyScale() do with an object's local value, and the parent's
+  // InverseTransformPoint, for a caller that keeps the local value apart from the object
+  // (the herd's rows). `plain`, when given, says whether every parent is plain.
+  static Vector3 ChainToWorld(const GameObject* parent, Vector3 local, bool* plain = nullptr);
+  static Quaternion ChainRotation(const GameObject* parent, Quaternion local);
+  static Vector3 ChainScale(const GameObject* parent, Vector3 local);
+  static Vector3 WorldToChain(const GameObject* parent, Vector3 world);
+
  private:
   friend class GameObject;
   friend class World;
   friend class Herd;
   void Touch();
   void PullIntoHerd();
-  // A point of the parent's space carried up to world space.
-  Vector3 ParentToWorld(Vector3 inParent) const;
   // Neither turned nor scaled: most parents (a track, a rig, a container). World-space
   // walks then only add the offset; kept in step by every write of rotation or scale.
   void RefreshPlain() {
@@ -219,23 +226,54 @@ class GameObject {
   uint64_t treeVersion_ = 0;
 };
 
-// In the header: read several times per horse per frame, and a Vector3 handed back from
-// another unit goes through memory in a way that stalls the load that follows.
-inline Vector3 Transform::position() const {
-  Vector3 p = place_->localPosition;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_) {
+inline Vector3 Transform::ChainToWorld(const GameObject* parent, Vector3 p, bool* plain) {
+  bool all = true;
+  for (const GameObject* a = parent; a; a = a->parent_) {
     const Transform& t = a->transform;
-    p = (t.place_->plain ? p : t.place_->localRotation * Vector3::Scale(t.localScale_, p)) + t.place_->localPosition;
+    const LocalPlacement& tp = *t.place_;
+    all &= tp.plain;
+    p = (tp.plain ? p : tp.localRotation * Vector3::Scale(t.localScale_, p)) + tp.localPosition;
+  }
+  if (plain) *plain = all;
+  return p;
+}
+
+inline Quaternion Transform::ChainRotation(const GameObject* parent, Quaternion q) {
+  for (const GameObject* a = parent; a; a = a->parent_)
+    if (!a->transform.place_->plain) q = a->transform.place_->localRotation * q;
+  return q;
+}
+
+inline Vector3 Transform::ChainScale(const GameObject* parent, Vector3 s) {
+  for (const GameObject* a = parent; a; a = a->parent_)
+    if (!a->transform.place_->plain) s = Vector3::Scale(a->transform.localScale_, s);
+  return s;
+}
+
+inline Vector3 Transform::WorldToChain(const GameObject* parent, Vector3 p) {
+  // From the root down to `parent`; chains are a few objects long, so each level is found by
+  // walking up again rather than kept.
+  int depth = 0;
+  for (const GameObject* a = parent; a; a = a->parent_) ++depth;
+  for (int level = depth - 1; level >= 0; --level) {
+    const GameObject* a = parent;
+    for (int k = 0; k < level; ++k) a = a->parent_;
+    const Transform& t = a->transform;
+    const LocalPlacement& tp = *t.place_;
+    p = p - tp.localPosition;
+    if (tp.plain) continue;
+    p = tp.localRotation.Inverse() * p;
+    auto safeDiv = [](float x, float by) { return by != 0 ? x / by : 0.0f; };
+    p = {safeDiv(p.x, t.localScale_.x), safeDiv(p.y, t.localScale_.y), safeDiv(p.z, t.localScale_.z)};
   }
   return p;
 }
 
-inline Quaternion Transform::rotation() const {
-  Quaternion q = place_->localRotation;
-  for (const GameObject* a = gameObject->parent_; a; a = a->parent_)
-    if (!a->transform.place_->plain) q = a->transform.place_->localRotation * q;
-  return q;
-}
+// In the header: read several times per horse per frame, and a Vector3 handed back from
+// another unit goes through memory in a way that stalls the load that follows.
+inline Vector3 Transform::position() const { return ChainToWorld(gameObject->parent_, place_->localPosition); }
+
+inline Quaternion Transform::rotation() const { return ChainRotation(gameObject->parent_, place_->localRotation); }
 
 // An interned name of a scheduled call; a name is looked up once, when it is first used.
 class CallName {

@@ -154,17 +154,7 @@ void HoresController::NextDestination() {
   d.target = {x, w.y, z};
 }
 
-void HoresController::FastRun() {
-  const HerdRules& rules = Rules();
-  DriveState& d = drive();
-  d.gait = rules.fastGait;
-  if (agent) {
-    agent->speed() = d.gait * 2;
-    agent->acceleration() = rules.fastAcceleration;
-  }
-  d.radius = rules.fastRadius;
-  d.spread = 0;
-}
+void HoresController::FastRun() { Rules().Fast(drive(), agent ? &agent->state() : nullptr); }
 
 void HoresController::FastRun(int32_t time) {
   if (GameManager::GameTutorial() == 0 && UiManager::inst && UiManager::inst->Hand)
@@ -173,13 +163,6 @@ void HoresController::FastRun(int32_t time) {
   SlowRunIn(static_cast<float>(time));
 }
 
-void HoresController::SlowRun() {
-  const HerdRules& rules = Rules();
-  DriveState& d = drive();
-  d.gait = rules.slowGait;
-  d.radius = d.slowRadius;
-  d.spread = d.slowSpread;
-  if (agent) agent->acceleration() = rules.slowAcceleration;
-}
+void HoresController::SlowRun() { Rules().Slow(drive(), agent ? &agent->state() : nullptr); }
 
 }  // namespace paddock
