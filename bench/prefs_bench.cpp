@@ -116,43 +116,42 @@ void PrefsRead_UnorderedMap(benchmark::State& state) {
   gMeasured.readMap = NanosPerIteration(start, state);
 }
 
-void PrefsRead_Store(benchmark::State& state) {
+// The store the read benchmarks read: kStoredKeys integers, committed.
+struct FilledStore {
   TempFolder folder;
-  const auto keys = Keys(kStoredKeys);
-  SqlitePrefStore store(folder.File("prefs.db"));
-  for (int i = 0; i < kStoredKeys; ++i) store.SetInt(keys[i], i);
-  store.EndFrame();
+  const std::vector<std::string> keys = Keys(kStoredKeys);
+  SqlitePrefStore store{folder.File("prefs.db")};
+  FilledStore() {
+    for (int i = 0; i < kStoredKeys; ++i) store.SetInt(keys[i], i);
+    store.EndFrame();
+  }
+};
+
+void PrefsRead_Store(benchmark::State& state) {
+  FilledStore f;
   size_t i = 0;
   const auto start = Clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(store.GetInt(keys[i++ % kStoredKeys]));
+  for (auto _ : state) benchmark::DoNotOptimize(f.store.GetInt(f.keys[i++ % kStoredKeys]));
   gMeasured.readStore = NanosPerIteration(start, state);
 }
 
 // What game code pays: the handle is made with a fresh copy of its key on every use.
 void PrefsRead_Handle(benchmark::State& state) {
-  TempFolder folder;
-  const auto keys = Keys(kStoredKeys);
-  SqlitePrefStore store(folder.File("prefs.db"));
-  platform::ScopedPrefs scoped(store);
-  for (int i = 0; i < kStoredKeys; ++i) store.SetInt(keys[i], i);
-  store.EndFrame();
+  FilledStore f;
+  platform::ScopedPrefs scoped(f.store);
   size_t i = 0;
   const auto start = Clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::IntPref(keys[i++ % kStoredKeys], 1).get());
+  for (auto _ : state) benchmark::DoNotOptimize(platform::IntPref(f.keys[i++ % kStoredKeys], 1).get());
   gMeasured.readHandle = NanosPerIteration(start, state);
 }
 
 // What the game's own keys cost now: the handle is made on every use, from a key interned once
 // (its entry remembered while the store's set of keys stays the same).
 void PrefsRead_InternedHandle(benchmark::State& state) {
-  TempFolder folder;
-  const auto keys = Keys(kStoredKeys);
-  SqlitePrefStore store(folder.File("prefs.db"));
-  platform::ScopedPrefs scoped(store);
-  for (int i = 0; i < kStoredKeys; ++i) store.SetInt(keys[i], i);
-  store.EndFrame();
+  FilledStore f;
+  platform::ScopedPrefs scoped(f.store);
   std::vector<const platform::PrefKey*> interned;
-  for (const std::string& key : keys) interned.push_back(&platform::InternedKey(key));
+  for (const std::string& key : f.keys) interned.push_back(&platform::InternedKey(key));
   size_t i = 0;
   const auto start = Clock::now();
   for (auto _ : state) benchmark::DoNotOptimize(platform::IntPref(*interned[i++ % kStoredKeys], 1).get());

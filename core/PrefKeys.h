@@ -12,31 +12,26 @@
 
 namespace paddock::keys {
 
+// The first and the last `sizeof(Word)` bytes of two texts of one length n, Word <= n <= 2 Word.
+template <class Word>
+bool SameEnds(const char* p, const char* q, size_t n) {
+  Word p0, p1, q0, q1;
+  std::memcpy(&p0, p, sizeof(Word));
+  std::memcpy(&q0, q, sizeof(Word));
+  std::memcpy(&p1, p + n - sizeof(Word), sizeof(Word));
+  std::memcpy(&q1, q + n - sizeof(Word), sizeof(Word));
+  return p0 == q0 && p1 == q1;
+}
+
 // Whether two texts read the same. A kept key checks on every read that the name it was made
 // from still reads so; names are a few bytes, compared here in two overlapping loads each
 // instead of a call into the C library.
 inline bool SameText(std::string_view a, std::string_view b) {
   const size_t n = a.size();
   if (n != b.size()) return false;
-  const char* p = a.data();
-  const char* q = b.data();
-  if (n >= 8 && n <= 16) {
-    uint64_t p0, p1, q0, q1;
-    std::memcpy(&p0, p, 8);
-    std::memcpy(&q0, q, 8);
-    std::memcpy(&p1, p + n - 8, 8);
-    std::memcpy(&q1, q + n - 8, 8);
-    return p0 == q0 && p1 == q1;
-  }
-  if (n >= 4 && n < 8) {
-    uint32_t p0, p1, q0, q1;
-    std::memcpy(&p0, p, 4);
-    std::memcpy(&q0, q, 4);
-    std::memcpy(&p1, p + n - 4, 4);
-    std::memcpy(&q1, q + n - 4, 4);
-    return p0 == q0 && p1 == q1;
-  }
-  return std::memcmp(p, q, n) == 0;
+  if (n >= 8 && n <= 16) return SameEnds<uint64_t>(a.data(), b.data(), n);
+  if (n >= 4 && n < 8) return SameEnds<uint32_t>(a.data(), b.data(), n);
+  return std::memcmp(a.data(), b.data(), n) == 0;
 }
 
 constexpr const char* kTotalCoins = "TotalCoins";

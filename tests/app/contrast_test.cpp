@@ -26,6 +26,7 @@
 #include "platform/Log.h"
 #include "platform/UI.h"
 #include "platform/UIService.h"
+#include "support/OffscreenGame.h"
 #include "tracks/MapManagment.h"
 #include "ui/LevelUp_pnl.h"
 #include "ui/UiManager.h"
@@ -71,21 +72,12 @@ struct Label {
   platform::Rect bounds;  // picture pixels, y down
 };
 
-class TextContrast : public testing::Test {
+class TextContrast : public testing::Test, protected test::OffscreenGame {
  protected:
   void SetUp() override {
     platform::Debug::Quiet(true);
-    std::string error;
-    video = platform::sdl::Video::OpenOffscreen(kScreenshotWidth, kScreenshotHeight, error);
-    ASSERT_TRUE(video) << error;
-    SessionConfig c;
-    c.contentDir = ResolveContentDir(Options{});
-    c.seed = 1;
-    c.screenWidth = kScreenshotWidth;
-    c.screenHeight = kScreenshotHeight;
-    session = std::make_unique<Session>(c);
-    view = std::make_unique<GameView>(*video, session->content());
-    ASSERT_TRUE(view->ok()) << view->error();
+    const std::string error = Open();
+    ASSERT_TRUE(error.empty()) << error;
     Run(3);
   }
   void TearDown() override { platform::Debug::Quiet(false); }
@@ -162,10 +154,6 @@ class TextContrast : public testing::Test {
                                        << ") reads " << low << ":1 against what is under it";
     }
   }
-
-  std::unique_ptr<platform::sdl::Video> video;
-  std::unique_ptr<Session> session;
-  std::unique_ptr<GameView> view;
 };
 
 TEST_F(TextContrast, EveryTextOnTheMainScreenAndEveryPanelStandsOut) {

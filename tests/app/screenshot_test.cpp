@@ -22,6 +22,7 @@
 #include "platform/UI.h"
 #include "race/FinishPoint.h"
 #include "race/HoresController.h"
+#include "support/OffscreenGame.h"
 #include "tracks/MapManagment.h"
 
 using namespace paddock;
@@ -77,27 +78,14 @@ const platform::GameObject* LiveCoinLabel(platform::World& world) {
   return nullptr;
 }
 
-class GamePicture : public testing::Test {
+class GamePicture : public testing::Test, protected test::OffscreenGame {
  protected:
   void SetUp() override {
     platform::Debug::Quiet(true);
-    std::string error;
-    video = platform::sdl::Video::OpenOffscreen(kScreenshotWidth, kScreenshotHeight, error);
-    ASSERT_TRUE(video) << error;
-    SessionConfig c;
-    c.contentDir = ResolveContentDir(Options{});
-    c.seed = 1;
-    c.autoplay = "idle";  // closes the privacy notice, touches nothing else
-    c.screenWidth = kScreenshotWidth;
-    c.screenHeight = kScreenshotHeight;
-    session = std::make_unique<Session>(c);
-    view = std::make_unique<GameView>(*video, session->content());
-    ASSERT_TRUE(view->ok()) << view->error();
+    const std::string error = Open("idle");  // closes the privacy notice, touches nothing else
+    ASSERT_TRUE(error.empty()) << error;
   }
   void TearDown() override { platform::Debug::Quiet(false); }
-  std::unique_ptr<platform::sdl::Video> video;
-  std::unique_ptr<Session> session;
-  std::unique_ptr<GameView> view;
 };
 
 TEST_F(GamePicture, ShowsTheTrackTheHorsesAndTheCoinLabelWhereTheGamePutsThem) {

@@ -50,6 +50,15 @@ class TimedBoostTest : public GameFixture {
       if (b->gameObject()->name == name) return Click(b);
     return false;
   }
+  // Shows the offer, waits, taps it and grants it, as a player who watched the video: false when
+  // the tap did not reach the offer.
+  bool Grant(const Member& m) {
+    Button(m)->SetActive(true);
+    Run(2);
+    if (!Click(Button(m)->GetComponent<platform::Button>())) return false;
+    Boost(m).Button_press();
+    return true;
+  }
   bool Attention(const Member& m) { return Boost(m).particleSystem->gameObject()->activeSelf(); }
   int TempHorses(int trackIndex) {
     int n = 0;
@@ -117,10 +126,7 @@ TEST_F(TimedBoostTest, TheConfirmationPanelFreezesTheOfferAndClosingItResumes) {
 TEST_F(TimedBoostTest, TheTimerTextComesBackAfterAnotherWriter) {
   for (const Member& m : kMembers) {
     SCOPED_TRACE(m.name);
-    Button(m)->SetActive(true);
-    Run(2);
-    ASSERT_TRUE(Click(Button(m)->GetComponent<platform::Button>()));
-    Boost(m).Button_press();
+    ASSERT_TRUE(Grant(m));
     Run(0.25f);
     const std::string shown = Boost(m).Timer_txt->text;
     Boost(m).Timer_txt->text = "stale";
@@ -132,10 +138,7 @@ TEST_F(TimedBoostTest, TheTimerTextComesBackAfterAnotherWriter) {
 TEST_F(TimedBoostTest, TheRunningTimerCountsDownFromSixtyAndTheBoostEndsBelowZero) {
   for (const Member& m : kMembers) {
     SCOPED_TRACE(m.name);
-    Button(m)->SetActive(true);
-    Run(2);
-    ASSERT_TRUE(Click(Button(m)->GetComponent<platform::Button>()));
-    Boost(m).Button_press();
+    ASSERT_TRUE(Grant(m));
     EXPECT_FALSE(Panel(m)->activeSelf()) << "the grant hides the panel";
     EXPECT_TRUE(Boost(m).running());
     EXPECT_FLOAT_EQ(Boost(m).remaining(), 60);

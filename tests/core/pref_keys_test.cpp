@@ -59,4 +59,19 @@ TEST_F(PrefKeysTest, TrackKeysAreThePrefixAndTheSuffixWithNothingBetween) {
   EXPECT_STREQ(keys::mega::kIsClailed, "IsClailed");
 }
 
+// Names are compared by their first and last words: every length, with one byte changed at
+// every place, must still read as different, and an equal copy as the same.
+TEST(SameTextTest, EveryLengthAndEveryDifferingByte) {
+  for (size_t n = 0; n <= 20; ++n) {
+    const std::string a(n, 'k');
+    EXPECT_TRUE(keys::SameText(a, std::string(a))) << n;
+    EXPECT_FALSE(keys::SameText(a, a + "k")) << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::string b = a;
+      b[at] = 'q';
+      EXPECT_FALSE(keys::SameText(a, b)) << n << " at " << at;
+    }
+  }
+}
+
 }  // namespace
