@@ -71,16 +71,7 @@ int TextCache::LineWidth(TTF_Font* font, const std::string& line) {
 
 int TextCache::LineSkip(TTF_Font* font) { return TTF_FontLineSkip(font); }
 
-SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
-  if (layout.lines.empty() || layout.pixelSize <= 0) return nullptr;
-  auto key = std::make_tuple(layout.lines, layout.pixelSize, bold, align);
-  auto it = entries_.find(key);
-  if (it != entries_.end()) {
-    it->second.lastUsed = frame_;
-    return it->second.texture;
-  }
-  TTF_Font* font = FontFor(layout.pixelSize, bold);
-  if (!font) return nullptr;
+SDL_Texture* TextCache::Render(TTF_Font* font, const TextLayout& layout, int align) {
   TTF_SetFontWrappedAlign(font, align);
   const SDL_Color white{255, 255, 255, 255};
   SDL_Surface* s = layout.lineCount > 1 ? TTF_RenderUTF8_Blended_Wrapped(font, layout.lines.c_str(), white, 0)
@@ -88,9 +79,7 @@ SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
   if (!s) return nullptr;
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
   SDL_FreeSurface(s);
-  if (!t) return nullptr;
-  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  entries_[key] = {t, frame_};
+  if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   return t;
 }
 

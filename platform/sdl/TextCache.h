@@ -51,9 +51,11 @@ class TextCache {
   static constexpr int kMinPixelSize = 4;
   static constexpr int kMaxPixelSize = 400;
 
-  // Measure, Fit and EndFrame are shared by both backends (TextFit.cpp); these three are each
+  // Measure, Fit, Get and EndFrame are shared by both backends (TextFit.cpp); these are each
   // backend's own.
   TTF_Font* FontFor(int pixelSize, bool bold);
+  // A laid-out text drawn white into a new texture; null when drawing fails.
+  SDL_Texture* Render(TTF_Font* font, const TextLayout& layout, int align);
   int LineWidth(TTF_Font* font, const std::string& line);
   int LineSkip(TTF_Font* font);
   TextLayout Measure(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight);

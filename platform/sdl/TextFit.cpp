@@ -24,6 +24,21 @@ std::vector<std::string> Words(const std::string& text) {
 
 }  // namespace
 
+SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
+  if (layout.lines.empty() || layout.pixelSize <= 0) return nullptr;
+  auto key = std::make_tuple(layout.lines, layout.pixelSize, bold, align);
+  auto it = entries_.find(key);
+  if (it != entries_.end()) {
+    it->second.lastUsed = frame_;
+    return it->second.texture;
+  }
+  TTF_Font* font = FontFor(layout.pixelSize, bold);
+  if (!font) return nullptr;
+  SDL_Texture* t = Render(font, layout, align);
+  if (t) entries_[key] = {t, frame_};
+  return t;
+}
+
 TextLayout TextCache::Fit(const std::string& text, int pixelSize, bool bold, int boxWidth, int boxHeight) {
   auto key = std::make_tuple(text, pixelSize, bold, boxWidth, boxHeight);
   auto it = layouts_.find(key);

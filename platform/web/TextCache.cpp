@@ -144,16 +144,7 @@ int TextCache::LineWidth(TTF_Font* font, const std::string& line) {
 
 int TextCache::LineSkip(TTF_Font* font) { return font->lineSkip; }
 
-SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
-  if (layout.lines.empty() || layout.pixelSize <= 0) return nullptr;
-  auto key = std::make_tuple(layout.lines, layout.pixelSize, bold, align);
-  auto it = entries_.find(key);
-  if (it != entries_.end()) {
-    it->second.lastUsed = frame_;
-    return it->second.texture;
-  }
-  TTF_Font* font = FontFor(layout.pixelSize, bold);
-  if (!font) return nullptr;
+SDL_Texture* TextCache::Render(TTF_Font* font, const TextLayout& layout, int align) {
   std::vector<std::string> lines;
   std::istringstream in(layout.lines);
   for (std::string line; std::getline(in, line, '\n');) lines.push_back(line);
@@ -197,10 +188,7 @@ SDL_Texture* TextCache::Get(const TextLayout& layout, bool bold, int align) {
       x += Advance(*font, cps, i);
     }
   }
-  SDL_Texture* t = web::CreateCoverageTexture(renderer_, width, height, coverage.data());
-  if (!t) return nullptr;
-  entries_[key] = {t, frame_};
-  return t;
+  return web::CreateCoverageTexture(renderer_, width, height, coverage.data());
 }
 
 }  // namespace platform::sdl
