@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <ostream>
 
 #include "platform/Herd.h"
 #include "platform/Log.h"
@@ -208,6 +209,36 @@ bool GameObject::SendMessage(std::string_view method) {
   }
   return taken;
 }
+
+// ---------------------------------------------------------------- Tag
+
+namespace {
+struct TagTable {
+  std::mutex mutex;
+  std::unordered_map<std::string_view, const std::string*> byText;
+  std::deque<std::string> texts;  // deque: the strings never move
+};
+TagTable& Tags() {
+  static TagTable t;
+  return t;
+}
+}  // namespace
+
+const std::string& Tag::Intern(std::string_view t) {
+  TagTable& table = Tags();
+  std::lock_guard lock(table.mutex);
+  if (auto it = table.byText.find(t); it != table.byText.end()) return *it->second;
+  const std::string& kept = table.texts.emplace_back(t);
+  table.byText.emplace(kept, &kept);
+  return kept;
+}
+
+const std::string& Tag::Untagged() {
+  static const std::string& untagged = Intern("Untagged");
+  return untagged;
+}
+
+std::ostream& operator<<(std::ostream& out, const Tag& t) { return out << t.str(); }
 
 // ---------------------------------------------------------------- CallName
 

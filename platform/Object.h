@@ -20,6 +20,7 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,6 +160,31 @@ class Transform {
   int32_t runner_ = -1;  // the row of the herd this object runs in, or -1
 };
 
+// An object's tag. A game has a handful of them, each kept once for the whole program, so
+// that a stable of thousands of horses holds a word per horse for it, not a string.
+class Tag {
+ public:
+  Tag() : text_(&Untagged()) {}
+  explicit Tag(std::string_view t) : text_(&Intern(t)) {}
+  Tag& operator=(std::string_view t) {
+    text_ = &Intern(t);
+    return *this;
+  }
+  const std::string& str() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  operator std::string_view() const { return *text_; }
+  friend bool operator==(const Tag& a, const Tag& b) { return a.text_ == b.text_; }
+  friend bool operator==(const Tag& a, std::string_view b) { return *a.text_ == b; }
+  friend bool operator==(const Tag& a, const char* b) { return *a.text_ == b; }
+  friend bool operator==(const Tag& a, const std::string& b) { return *a.text_ == b; }
+  friend std::ostream& operator<<(std::ostream& out, const Tag& t);
+
+ private:
+  static const std::string& Intern(std::string_view t);
+  static const std::string& Untagged();
+  const std::string* text_;
+};
+
 class GameObject {
  public:
   GameObject(World* world, std::string name);
@@ -167,7 +193,7 @@ class GameObject {
   GameObject& operator=(const GameObject&) = delete;
 
   std::string name;
-  std::string tag = "Untagged";
+  Tag tag;
   Transform transform{this};
 
   World& world() const { return *world_; }
@@ -218,11 +244,11 @@ class GameObject {
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  uint32_t worldIndex_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyPending_ = false;
   bool dontDestroyOnLoad_ = false;
-  size_t worldIndex_ = 0;
   uint64_t treeVersion_ = 0;
 };
 
@@ -368,18 +394,23 @@ class Component {
   std::shared_ptr<const std::vector<Binding>> bindings_;
   std::unique_ptr<Component> (*clone_)(const Component&) = nullptr;
   GameObject* gameObject_ = nullptr;
-  std::vector<uint32_t> pendingCalls_;  // scheduler entries owned by this component
-  size_t worldIndex_ = 0;
-  bool enabled_ = true;
-  bool live_ = false;  // enabled in an active hierarchy
-  bool awoken_ = false;
-  bool started_ = false;
-  bool startQueued_ = false;
-  bool destroyed_ = false;
+  // Every horse, label and widget is one of these: the engine state is kept to a few words.
+  uint32_t worldIndex_ = 0;
+  // The first of the scheduler entries owned by this component, chained through the entries
+  // in the order they were made (most components own none, and a list would cost each of
+  // them three words).
+  uint32_t firstCall_ = kNoCall;
+  static constexpr uint32_t kNoCall = UINT32_MAX;
+  bool enabled_ : 1 = true;
+  bool live_ : 1 = false;  // enabled in an active hierarchy
+  bool awoken_ : 1 = false;
+  bool started_ : 1 = false;
+  bool startQueued_ : 1 = false;
+  bool destroyed_ : 1 = false;
   // Whether the class overrides Update / FixedUpdate: the frame walks only those.
-  bool hasUpdate_ = true;
-  bool hasFixedUpdate_ = true;
-  bool updatedByService_ = false;  // see World::SetUpdatedByService
+  bool hasUpdate_ : 1 = true;
+  bool hasFixedUpdate_ : 1 = true;
+  bool updatedByService_ : 1 = false;  // see World::SetUpdatedByService
 };
 
 template <class T, class... Args>

@@ -25,8 +25,10 @@ uint32_t Scheduler::Allocate() {
 
 void Scheduler::Free(uint32_t id) {
   Entry& e = entries_[id];
-  auto& list = e.owner->pendingCalls_;
-  list.erase(std::find(list.begin(), list.end(), id));
+  uint32_t* link = &e.owner->firstCall_;
+  while (*link != id) link = &entries_[*link].nextOfOwner;
+  *link = e.nextOfOwner;
+  e.nextOfOwner = Component::kNoCall;
   e.owner = nullptr;
   e.state = State::Free;
   ++e.gen;  // any node still queued for it is now stale
@@ -48,7 +50,9 @@ Scheduler::Node Scheduler::Pop() {
 }
 
 void Scheduler::Schedule(Component& owner, CallName name, double due, double period) {
-  for (uint32_t id : owner.pendingCalls_) {
+  uint32_t last = Component::kNoCall;
+  for (uint32_t id = owner.firstCall_; id != Component::kNoCall; id = entries_[id].nextOfOwner) {
+    last = id;
     Entry& e = entries_[id];
     if (e.state != State::Cancelled || e.name != name) continue;
     e.due = due;
@@ -62,6 +66,7 @@ void Scheduler::Schedule(Component& owner, CallName name, double due, double per
     return;
   }
   uint32_t id = Allocate();
+  (last == Component::kNoCall ? owner.firstCall_ : entries_[last].nextOfOwner) = id;
   Entry& e = entries_[id];
   e.owner = &owner;
   e.name = name;
@@ -69,24 +74,25 @@ void Scheduler::Schedule(Component& owner, CallName name, double due, double per
   e.period = period;
   e.seq = nextSeq_++;
   e.state = State::Pending;
-  owner.pendingCalls_.push_back(id);
+  e.nextOfOwner = Component::kNoCall;
   Push(id);
 }
 
 void Scheduler::Cancel(Component& owner, CallName name) {
-  for (uint32_t id : owner.pendingCalls_) {
+  ForEachOf(owner, [&](uint32_t id) {
     Entry& e = entries_[id];
     if (e.name == name && e.state == State::Pending) e.state = State::Cancelled;
-  }
+  });
 }
 
 void Scheduler::CancelAll(Component& owner) {
-  for (uint32_t id : owner.pendingCalls_)
+  ForEachOf(owner, [&](uint32_t id) {
     if (entries_[id].state == State::Pending) entries_[id].state = State::Cancelled;
+  });
 }
 
 bool Scheduler::PendingDue(const Component& owner, CallName name, double& due) const {
-  for (uint32_t id : owner.pendingCalls_) {
+  for (uint32_t id = owner.firstCall_; id != Component::kNoCall; id = entries_[id].nextOfOwner) {
     const Entry& e = entries_[id];
     if (e.name == name && e.state == State::Pending) {
       due = e.due;
@@ -97,7 +103,7 @@ bool Scheduler::PendingDue(const Component& owner, CallName name, double& due) c
 }
 
 bool Scheduler::IsPending(const Component& owner, CallName name) const {
-  for (uint32_t id : owner.pendingCalls_) {
+  for (uint32_t id = owner.firstCall_; id != Component::kNoCall; id = entries_[id].nextOfOwner) {
     const Entry& e = entries_[id];
     if (e.name == name && e.state == State::Pending) return true;
   }
@@ -105,13 +111,18 @@ bool Scheduler::IsPending(const Component& owner, CallName name) const {
 }
 
 bool Scheduler::IsPending(const Component& owner) const {
-  for (uint32_t id : owner.pendingCalls_)
+  for (uint32_t id = owner.firstCall_; id != Component::kNoCall; id = entries_[id].nextOfOwner)
     if (entries_[id].state == State::Pending) return true;
   return false;
 }
 
 void Scheduler::DropOwner(Component& owner) {
-  while (!owner.pendingCalls_.empty()) Free(owner.pendingCalls_.back());
+  // Last made first, so the free list hands the entries out again in the same order as ever.
+  while (owner.firstCall_ != Component::kNoCall) {
+    uint32_t last = owner.firstCall_;
+    while (entries_[last].nextOfOwner != Component::kNoCall) last = entries_[last].nextOfOwner;
+    Free(last);
+  }
 }
 
 size_t Scheduler::pendingCount() const {

@@ -41,6 +41,7 @@ class Scheduler {
     double queuedDue = 0;  // the key of this entry's live node in the queue
     uint64_t seq = 0;
     uint32_t gen = 0;
+    uint32_t nextOfOwner = Component::kNoCall;  // the owner's next entry, in the order made
     State state = State::Free;
   };
   struct Node {
@@ -49,6 +50,11 @@ class Scheduler {
     uint32_t entry;
     uint32_t gen;
   };
+  // Walks the owner's entries in the order they were made.
+  template <class F>
+  void ForEachOf(const Component& owner, F&& f) const {
+    for (uint32_t id = owner.firstCall_; id != Component::kNoCall; id = entries_[id].nextOfOwner) f(id);
+  }
   uint32_t Allocate();
   void Free(uint32_t id);
   void Push(uint32_t id);

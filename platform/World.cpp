@@ -50,7 +50,7 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
   GameObject* raw = obj.get();
   ++structureVersion_;
   raw->transform.Touch();
-  raw->worldIndex_ = objects_.size();
+  raw->worldIndex_ = static_cast<uint32_t>(objects_.size());
   objects_.push_back(std::move(obj));
   if (parent) {
     raw->parent_ = parent;
@@ -62,9 +62,9 @@ GameObject* World::CreateObject(std::string name, GameObject* parent) {
 }
 
 void World::RegisterComponent(Component* c) {
-  c->worldIndex_ = components_.size();
+  const auto at = static_cast<uint32_t>(components_.size());
+  c->worldIndex_ = at;
   components_.push_back(c);
-  const auto at = static_cast<uint32_t>(c->worldIndex_);
   if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(at);
   if (c->hasFixedUpdate_) fixedUpdaters_.push_back(at);
 }
@@ -206,7 +206,7 @@ void World::RemoveObject(GameObject* obj) {
   size_t i = obj->worldIndex_;
   if (i != objects_.size() - 1) {
     std::swap(objects_[i], objects_.back());
-    objects_[i]->worldIndex_ = i;
+    objects_[i]->worldIndex_ = static_cast<uint32_t>(i);
   }
   objects_.pop_back();
 }
@@ -219,7 +219,7 @@ void World::Compact(bool now) {
     size_t w = 0;
     for (size_t r = 0; r < components_.size(); ++r) {
       if (!components_[r]) continue;
-      components_[r]->worldIndex_ = w;
+      components_[r]->worldIndex_ = static_cast<uint32_t>(w);
       components_[w++] = components_[r];
     }
     components_.resize(w);

@@ -143,6 +143,40 @@ TEST_F(SchedulerTest, ACopyRunsItsCallsOnItselfAndKeepsLaterBindingsToItself) {
   EXPECT_EQ(a->lates, 0);
 }
 
+TEST_F(SchedulerTest, EachComponentKeepsItsOwnCallsWhileOthersRunAndGoAroundThem) {
+  // Calls of two owners made in turn, so that each owner's calls lie between the other's and
+  // run from the front, the middle and the end of what each owner has pending.
+  Caller* other = world.CreateObject("other")->AddComponent<Caller>();
+  caller->Invoke("Pong", 2);
+  other->Invoke("Ping", 1);
+  caller->Invoke("Ping", 1);
+  other->Invoke("Pong", 3);
+  caller->Invoke("Again", 4);
+  other->Invoke("Again", 0.5f);
+  Run(1.1);
+  EXPECT_EQ(caller->pings.size(), 1u);
+  EXPECT_EQ(other->pings.size(), 1u);
+  EXPECT_EQ(other->agains.size(), 1u);
+  EXPECT_TRUE(other->IsInvoking("Again"));  // it scheduled itself again
+  EXPECT_FALSE(caller->IsInvoking("Ping"));
+  EXPECT_TRUE(caller->IsInvoking("Pong"));
+  EXPECT_TRUE(caller->IsInvoking("Again"));
+  caller->CancelInvoke("Pong");
+  EXPECT_FALSE(caller->IsInvoking("Pong"));
+  EXPECT_TRUE(other->IsInvoking("Pong"));
+  caller->Invoke("Pong", 0.2f);  // takes back the cancelled call
+  world.Destroy(other->gameObject());
+  Run(0.3);
+  EXPECT_EQ(caller->pongs.size(), 1u);
+  EXPECT_FALSE(caller->IsInvoking("Pong"));
+  EXPECT_TRUE(caller->IsInvoking("Again"));
+  EXPECT_EQ(world.scheduler().pendingCount(), 1u);
+  Run(5);  // at 4, 5 and 6 seconds
+  EXPECT_EQ(caller->agains.size(), 3u);
+  EXPECT_FALSE(caller->IsInvoking());
+  EXPECT_EQ(world.scheduler().pendingCount(), 0u);
+}
+
 TEST_F(SchedulerTest, DestroyedComponentDropsItsCalls) {
   caller->Invoke("Ping", 1);
   world.Destroy(caller->gameObject());
