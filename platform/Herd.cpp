@@ -62,6 +62,7 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
   r.drive = drive;
   r.place = *t.place_;
   r.parent = obj->parent();
+  r.chain = TakeChain(r.parent);
   r.scaleIsOne = t.localScale_ == Vector3::one();
   RunnerLinks l;
   l.object = obj;
@@ -102,6 +103,7 @@ void Herd::Leave(int row) {
   if (l.physicsSlot >= 0)
     if (auto* physics = world_.FindService<PhysicsService>()) physics->ReleaseRunner(l.physicsSlot, *l.collider);
   world_.SetUpdatedByService(l.driverComponent, false);
+  DropChain(rows_[at].chain);
   // What every pass reads of a row says it is not there.
   rows_[at].gone = true;
   rows_[at].agentLive = false;
@@ -154,7 +156,11 @@ void Herd::Pull(int row) {
   Runner& r = rows_[static_cast<size_t>(row)];
   RunnerLinks& l = links_[static_cast<size_t>(row)];
   const Transform& t = l.object->transform;
-  r.parent = l.object->parent();
+  if (r.parent != l.object->parent()) {
+    DropChain(r.chain);
+    r.parent = l.object->parent();
+    r.chain = TakeChain(r.parent);
+  }
   l.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
   KeepShape(l);
@@ -167,9 +173,72 @@ void Herd::OnObjectDestroyed(GameObject& obj) {
 
 // ---------------------------------------------------------------- placement
 
+int Herd::TakeChain(const GameObject* parent) {
+  int free = -1;
+  for (size_t c = 0; c < chains_.size(); ++c) {
+    if (chains_[c].users > 0 && chains_[c].parent == parent) {
+      ++chains_[c].users;
+      return static_cast<int>(c);
+    }
+    if (chains_[c].users == 0 && free < 0) free = static_cast<int>(c);
+  }
+  if (free < 0) {
+    free = static_cast<int>(chains_.size());
+    chains_.emplace_back();
+  }
+  RunnerChain& c = chains_[static_cast<size_t>(free)];
+  c.parent = parent;
+  c.users = 1;
+  CopyChain(c);
+  return free;
+}
+
+void Herd::DropChain(int chain) {
+  if (chain >= 0) --chains_[static_cast<size_t>(chain)].users;
+}
+
+void Herd::CopyChain(RunnerChain& c) {
+  int depth = 0;
+  bool plain = true;
+  for (const GameObject* a = c.parent; a; a = a->parent()) {
+    if (depth == RunnerChain::kLevels) {
+      c.depth = -1;
+      c.plain = false;
+      return;
+    }
+    const Transform& t = a->transform;
+    const LocalPlacement& tp = *t.place_;
+    c.level[depth++] = {tp.localPosition, tp.localRotation, t.localScale_, tp.plain};
+    plain &= tp.plain;
+  }
+  c.depth = depth;
+  c.plain = plain;
+}
+
+void Herd::RefreshChains() {
+  for (RunnerChain& c : chains_)
+    if (c.users > 0) CopyChain(c);
+  chainsAt_ = world_.transformVersion();
+}
+
+Vector3 Herd::ToChain(const Runner& r, Vector3 p) const {
+  const RunnerChain& c = chains_[static_cast<size_t>(r.chain)];
+  if (c.depth == 1 && c.plain) return p - c.level[0].position;
+  if (c.depth < 0) return Transform::WorldToChain(r.parent, p);
+  for (int k = c.depth - 1; k >= 0; --k) {
+    const RunnerChain::Level& v = c.level[k];
+    p = p - v.position;
+    if (v.plain) continue;
+    p = v.rotation.Inverse() * p;
+    auto safeDiv = [](float x, float by) { return by != 0 ? x / by : 0.0f; };
+    p = {safeDiv(p.x, v.scale.x), safeDiv(p.y, v.scale.y), safeDiv(p.z, v.scale.z)};
+  }
+  return p;
+}
+
 void Herd::SetWorldPosition(Runner& r, Vector3 world) {
   // As Transform::SetPosition.
-  r.place.localPosition = Transform::WorldToChain(r.parent, world);
+  r.place.localPosition = ToChain(r, world);
   Stamp(r);
 }
 
@@ -221,7 +290,10 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
   // Nothing below moves the runner before the agent's step: one world position serves all.
   const Vector3 pos = WorldPosition(*r);
   if (Vector3::Distance(pos, r->drive.target) < r->drive.radius) {
-    if (!links_[i].driver->Arrived()) return;
+    const bool goesOn = links_[i].driver->Arrived();
+    // Game code ran: whatever it moved is read from here on.
+    if (world_.transformVersion() != chainsAt_) RefreshChains();
+    if (!goesOn) return;
     r = &rows_[i];
   }
   if (r->agentLive) {
@@ -244,6 +316,7 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
 // Flattened: the whole step of a row is one piece of straight-line code.
 [[gnu::flatten]] void Herd::Drive(int row, float dt) {
   passVersion_ = world_.NextTransformVersion();
+  RefreshChains();
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   DriveRow(static_cast<size_t>(row), dt, world_.time(), holdAll);
 }
@@ -251,6 +324,7 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
 [[gnu::flatten]] void Herd::AfterUpdate(float dt) {
   DropGone();
   passVersion_ = world_.NextTransformVersion();
+  RefreshChains();
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   const double now = world_.time();
   // By index: an arrival may remove a runner from the game, never from the rows.
@@ -284,6 +358,7 @@ void Herd::StepAgent(Runner& r, float dt) {
 
 [[gnu::flatten]] void Herd::StepAgents(float dt) {
   passVersion_ = world_.NextTransformVersion();
+  RefreshChains();
   for (Runner& r : rows_)
     if (r.agentLive) StepAgent(r, dt);
 }

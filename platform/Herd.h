@@ -131,13 +131,32 @@ class RunnerDriver {
   DriveState ownDrive_;
 };
 
+// A runner's parents as the passes read them: each level's placement copied out of the
+// objects when a pass starts, and again whenever game code ran within it, so that a row's
+// world position is a few adds over one small record shared by a whole track instead of a
+// walk through the objects (the same arithmetic as the transform's own, bit for bit).
+struct RunnerChain {
+  static constexpr int kLevels = 4;  // a deeper chain is walked through the objects
+  struct Level {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale;
+    bool plain;
+  };
+  const GameObject* parent = nullptr;
+  int users = 0;      // rows under this parent; a chain no row uses is not read
+  int depth = 0;      // levels from the parent up; -1: deeper than kLevels
+  bool plain = true;  // no level is turned or scaled
+  Level level[kLevels];
+};
+
 // What a frame reads and writes of one runner, in one row (the hot state).
 struct Runner {
   // The transform's local placement, which the transform reads from here while the object
-  // runs in the herd; the parent chain is read from the parent, which is shared by a whole
-  // track and stays in the cache.
+  // runs in the herd; the parents' placements are read from the row's chain.
   LocalPlacement place;
   const GameObject* parent = nullptr;
+  int32_t chain = -1;  // its parent's chain (Herd::chains_)
   bool scaleIsOne = true;
   bool agentLive = false;  // the agent is enabled in an active hierarchy
   bool animated = false;   // there is an animator to feed
@@ -198,6 +217,7 @@ class Herd : public EngineService {
   // animator's parameters and the runner's own turn.
   void Steer(int row, Vector3 move, float speed, float dt) {
     passVersion_ = world_.NextTransformVersion();
+    RefreshChains();
     Move(rows_[static_cast<size_t>(row)], move, speed, dt);
   }
   // The agents' move for every row (the navigation service's late step).
@@ -205,9 +225,13 @@ class Herd : public EngineService {
 
   // The transform of a runner was written by someone else.
   void Pull(int row);
-  // World position and rotation of a row, through its parent chain.
-  static Vector3 WorldPosition(const Runner& r) { return Transform::ChainToWorld(r.parent, r.place.localPosition); }
-  static Quaternion WorldRotation(const Runner& r) { return Transform::ChainRotation(r.parent, r.place.localRotation); }
+  // World position and rotation of a row, through its parent chain (as the transform's
+  // position() and rotation() give them).
+  Vector3 WorldPosition(const Runner& r, bool* plain = nullptr) const;
+  Quaternion WorldRotation(const Runner& r) const;
+  // The parents' placements as they stand now; a pass that did not run one itself (the
+  // finish test) calls it before reading rows.
+  void RefreshChains();
   // The box the finish test looks up a runner's sphere collider by, as
   // geometry::RoughBounds gives it for the collider.
   void RoughBounds(int row, Vector3& lo, Vector3& hi) const;
@@ -231,6 +255,12 @@ class Herd : public EngineService {
   // Drops the rows of runners that left, keeping the order: a stable of thousands that goes at
   // once (a quit, a new scene) costs one pass instead of one shift of every row per runner.
   void DropGone();
+  // The chain of `parent`, taken by one more row (made and copied when new).
+  int TakeChain(const GameObject* parent);
+  void DropChain(int chain);
+  static void CopyChain(RunnerChain& c);
+  // As Transform::WorldToChain, over the row's chain.
+  Vector3 ToChain(const Runner& r, Vector3 world) const;
 
   World& world_;
   HerdRules rules_;
@@ -238,9 +268,35 @@ class Herd : public EngineService {
   std::vector<Runner> rows_;
   std::vector<RunnerLinks> links_;
   std::vector<double> slowAt_;
+  std::vector<RunnerChain> chains_;
+  uint64_t chainsAt_ = 0;  // the world's transform version when the chains were copied
   size_t gone_ = 0;
   uint64_t passVersion_ = 0;  // the transform version of the pass under way
 };
+
+inline Vector3 Herd::WorldPosition(const Runner& r, bool* plain) const {
+  const RunnerChain& c = chains_[static_cast<size_t>(r.chain)];
+  if (plain) *plain = c.plain;
+  // The common case: one plain parent (a track), which only moves the runner.
+  if (c.depth == 1 && c.plain) return r.place.localPosition + c.level[0].position;
+  if (c.depth < 0) return Transform::ChainToWorld(r.parent, r.place.localPosition, plain);
+  Vector3 p = r.place.localPosition;
+  for (int k = 0; k < c.depth; ++k) {
+    const RunnerChain::Level& v = c.level[k];
+    p = (v.plain ? p : v.rotation * Vector3::Scale(v.scale, p)) + v.position;
+  }
+  return p;
+}
+
+inline Quaternion Herd::WorldRotation(const Runner& r) const {
+  const RunnerChain& c = chains_[static_cast<size_t>(r.chain)];
+  if (c.depth < 0) return Transform::ChainRotation(r.parent, r.place.localRotation);
+  Quaternion q = r.place.localRotation;
+  if (c.plain) return q;
+  for (int k = 0; k < c.depth; ++k)
+    if (!c.level[k].plain) q = c.level[k].rotation * q;
+  return q;
+}
 
 inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
   const Runner& r = rows_[static_cast<size_t>(row)];
@@ -248,7 +304,7 @@ inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
   // Under parents that are neither turned nor scaled the scale is the runner's own, and so is
   // the box's size kept at joining.
   bool plain;
-  const Vector3 p = Transform::ChainToWorld(r.parent, r.place.localPosition, &plain);
+  const Vector3 p = WorldPosition(r, &plain);
   if (!plain) {
     geometry::RoughSphereBounds(p, Transform::ChainScale(r.parent, l.localScale), l.colliderCenter, l.colliderRadius,
                                 lo, hi);

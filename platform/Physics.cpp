@@ -362,17 +362,19 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
   if (!herd) return;
   Impl& m = *impl_;
   Shape local;
+  herd->RefreshChains();
   for (size_t i = 0; i < herd->size(); ++i) {
     const int row = static_cast<int>(i);
     const RunnerLinks& l = herd->links(row);
     if (l.physicsSlot < 0) continue;
-    const Impl::Slot& s = m.at(l.physicsSlot);
-    if (!s.herded || s.collider != l.collider) continue;
+    // The box first: most runners are near no trigger, and their slots are not read at all.
     if (!all) {
       Vector3 lo, hi;
       herd->RoughBounds(row, lo, hi);
       if (!m.triggerGrid.Near(lo, hi)) continue;
     }
+    const Impl::Slot& s = m.at(l.physicsSlot);
+    if (!s.herded || s.collider != l.collider) continue;
     ComputeShape(*s.collider, *s.object, local);
     m.FindTriggerContacts(l.physicsSlot, local);
   }

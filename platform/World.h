@@ -138,6 +138,7 @@ class World {
   uint64_t structureVersion() const { return structureVersion_; }
   // The next value of the count behind Transform::version(), one per world.
   uint64_t NextTransformVersion() { return ++transformVersion_; }
+  uint64_t transformVersion() const { return transformVersion_; }
 
   Rng& random() { return rng_; }
   Scheduler& scheduler() { return scheduler_; }

@@ -10,6 +10,7 @@ using namespace platform;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+constexpr Vector3 kShift{20, 0, 0};
 
 // The smallest driver: heads for one point and never arrives.
 class Walker : public Component, public RunnerDriver {
@@ -80,11 +81,54 @@ TEST(Herd, ARunnerMovesAsTheSameAgentOutsideTheHerdUnderAnyParent) {
     world.Tick(kFrame);
     ASSERT_TRUE(herded->GetComponent<Walker>()->herded());
     for (int f = 0; f < 240; ++f) {
+      // The track moves now and then under its runners (game code between frames).
+      if (f % 60 == 30) {
+        track->transform.SetLocalPosition(track->transform.localPosition() + Vector3{0.5f, 0, -0.25f});
+        track->transform.SetLocalEulerAngles(track->transform.localEulerAngles() + c.euler * 0.1f);
+      }
       world.Tick(kFrame);
       ASSERT_EQ(herded->transform.position(), plain->transform.position()) << "frame " << f;
       ASSERT_EQ(herded->transform.localPosition(), plain->transform.localPosition()) << "frame " << f;
     }
     EXPECT_GT(Vector3::Distance(herded->transform.position(), start), 5.0f) << "it ran";
+  }
+}
+
+// Game code run by one runner's arrival may move what others run on: the rows after it in the
+// same pass find the track where it is now.
+TEST(Herd, ATrackMovedByAnArrivalIsWhereTheNextRowsFindIt) {
+  struct Mover : Walker {
+    GameObject* track = nullptr;  // moved on the first arrival
+    int arrivals = 0;
+    bool Arrived() override {
+      if (++arrivals == 1 && track) track->transform.SetLocalPosition(track->transform.localPosition() + kShift);
+      drive().target = {1000, 0, 1000};
+      return true;
+    }
+  };
+  for (const bool turned : {false, true}) {
+    SCOPED_TRACE(turned ? "a turned track" : "a plain track");
+    World world;
+    GameObject* track = world.CreateObject("track");
+    if (turned) track->transform.SetLocalEulerAngles({0, 90, 0});
+    Mover* movers[2];
+    for (Mover*& m : movers) {
+      GameObject* o = world.CreateObject("runner", track);
+      o->AddComponent<NavMeshAgent>()->updateRotation() = false;
+      m = o->AddComponent<Mover>();
+    }
+    world.Tick(kFrame);
+    ASSERT_EQ(world.Service<Herd>().links(0).object, movers[0]->gameObject());
+    // The first arrives at the next pass and moves the track; the second is as far from its
+    // target as the track is about to move towards it.
+    movers[0]->track = track;
+    movers[0]->drive().target = movers[0]->transform().position();
+    movers[0]->drive().radius = 1;
+    movers[1]->drive().target = movers[1]->transform().position() + kShift;
+    movers[1]->drive().radius = 1;
+    world.Tick(kFrame);
+    EXPECT_EQ(movers[0]->arrivals, 1);
+    EXPECT_EQ(movers[1]->arrivals, 1) << "the track had moved when its row was driven";
   }
 }
 
