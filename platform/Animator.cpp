@@ -45,8 +45,8 @@ Animator::Animator(const Animator& other)
     : Component(other),
       defaultState(other.defaultState),
       floats_(other.floats_),
-      ints_(other.ints_),
-      clips_(other.clips_) {
+      clips_(other.clips_),
+      ints_(other.ints_) {
   for (size_t i = 0; i < floats_.size(); ++i) {
     floats_[i].value = other.ValueOf(i);
     floats_[i].velocity = 0;
@@ -83,8 +83,8 @@ void Animator::Lend(Herd* herd, int row, int forwardId, int turnId) {
   feed.turnVelocity = floats_[static_cast<size_t>(turnId)].velocity;
   herd_ = herd;
   herdRow_ = row;
-  lentForward_ = forwardId;
-  lentTurn_ = turnId;
+  lentForward_ = static_cast<int16_t>(forwardId);
+  lentTurn_ = static_cast<int16_t>(turnId);
 }
 
 void Animator::Unlend() {
@@ -228,7 +228,7 @@ bool Animator::isPlaying() const {
 
 void Animator::OnEnable() {
   if (!inService_ && Steps()) world().Service<AnimatorService>().Register(this);
-  if (!defaultState.empty()) Play(defaultState);
+  if (!defaultState.empty()) Play(defaultState.str());
 }
 
 void Animator::OnDisable() {
@@ -315,7 +315,7 @@ void Animator::Step(float dt) {
 // ---------------------------------------------------------------- service
 
 void AnimatorService::Register(Animator* a) {
-  a->serviceSlot_ = animators_.size();
+  a->serviceSlot_ = static_cast<uint32_t>(animators_.size());
   a->inService_ = true;
   animators_.push_back(a);
 }
@@ -339,7 +339,7 @@ void AnimatorService::LateStep(float dt) {
   size_t w = 0;
   for (Animator* a : animators_) {
     if (!a) continue;
-    a->serviceSlot_ = w;
+    a->serviceSlot_ = static_cast<uint32_t>(w);
     animators_[w++] = a;
   }
   animators_.resize(w);

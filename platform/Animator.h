@@ -48,6 +48,21 @@ struct AnimationClip {
   Keyframe Sample(float time) const;
 };
 
+// The name of the state an animator plays when enabled: set once when it is built, kept
+// interned (a word on every copy instead of a string).
+class StateName {
+ public:
+  StateName& operator=(std::string_view name) {
+    name_ = name.empty() ? CallName() : CallName(name);
+    return *this;
+  }
+  bool empty() const { return name_.id() == 0; }
+  std::string_view str() const { return name_.str(); }
+
+ private:
+  CallName name_;
+};
+
 class Animator : public Component {
  public:
   Animator() = default;
@@ -55,7 +70,7 @@ class Animator : public Component {
   Animator(const Animator& other);
   ~Animator() override;
 
-  std::string defaultState;
+  StateName defaultState;
 
   void SetFloat(std::string_view name, float value) { SetFloat(CallName(name), value); }
   // Moves the parameter towards `value` as a critically damped spring with a settling time
@@ -146,7 +161,6 @@ class Animator : public Component {
   Clips& OwnClips();
 
   std::vector<FloatParam> floats_;
-  std::vector<IntParam> ints_;
   std::shared_ptr<const Clips> clips_;
 
   // Running state, never copied; made at the first Play, so an animator that only holds
@@ -167,12 +181,14 @@ class Animator : public Component {
   // only holds the parameters its controller sets), so it never walks the idle ones.
   bool Steps() const { return clips_ && (!clips_->states.empty() || !clips_->transitions.empty()); }
   void JoinService();
-  size_t serviceSlot_ = 0;
-  bool inService_ = false;
   friend class Herd;
   Herd* herd_ = nullptr;
   int herdRow_ = -1;
-  int lentForward_ = -1, lentTurn_ = -1;
+  uint32_t serviceSlot_ = 0;
+  int16_t lentForward_ = -1, lentTurn_ = -1;
+  bool inService_ = false;
+  // Integer parameters drive transitions, which no animator of a horse or a label has.
+  std::vector<IntParam> ints_;
 };
 
 // Steps every animator that is enabled in an active hierarchy, once per frame.

@@ -30,7 +30,9 @@ ParticleSystem* MakeWorldEffect(GameObject* parent, std::string name, Vector3 lo
 }
 
 GameObject* MakeHorseTemplate(World& world, const HorseTemplateDef& def) {
-  GameObject* horse = world.CreateObject(def.tag + "_template");
+  // Named by its tag alone: every horse copies the name, and the tags are short enough to be
+  // held inside the string (a longer name was a heap block per horse).
+  GameObject* horse = world.CreateObject(def.tag);
   horse->tag = def.tag;
   // Templates never run; clones are shown by whoever spawns them.
   horse->SetActive(false);
