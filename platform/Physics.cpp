@@ -291,7 +291,10 @@ void PhysicsService::FixedStep(float dt) {
       continue;
     }
     const Shape& shape = m.shapes[i];
-    m.Place(slot);
+    // The grids' colliders were placed this step already, the triggers after the bodies moved
+    // and the statics, which no body moves, before.
+    const bool placedNow = trigger ? s.triggerStep == m.step : !s.body && s.staticStep == m.step;
+    if (!placedNow) m.Place(slot);
     if (trigger) {
       m.nextTriggers.push_back({slot, s.generation});
       newTrigger |= s.triggerStep != m.step;
