@@ -61,14 +61,12 @@ bool AutoPlayer::Press(Button* button) {
 bool AutoPlayer::ClosePanels() {
   GameObject* canvas = sight_.Find(world(), "Canvas");
   if (!canvas) return false;
-  // The topmost panel is the last shown child of the canvas.
-  const auto& children = canvas->children();
-  for (size_t i = children.size(); i-- > 0;) {
-    GameObject* child = children[i];
-    if (!IsShown(child)) continue;
-    const std::string& n = child->name;
-    bool isPanel = n.size() > 4 && (n.ends_with("_pnl") || n.ends_with("_Pnl") || n.ends_with("_panel"));
-    if (!isPanel) continue;
+  // The topmost panel is the last shown child of the canvas. (The list holds until the
+  // structure changes, which only a press that took does.)
+  const std::vector<GameObject*>& panels = sight_.Panels(world(), canvas);
+  for (size_t i = panels.size(); i-- > 0;) {
+    GameObject* child = panels[i];
+    if (!IsShown(child) || child->name.size() <= 4) continue;
     if (Press(FindDismiss(sight_, world(), child))) return true;
   }
   return false;

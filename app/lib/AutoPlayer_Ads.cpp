@@ -35,10 +35,6 @@ GameObject* Child(GameObject* parent, std::string_view name) {
   return nullptr;
 }
 
-bool IsPanel(const std::string& n) {
-  return n.size() > 4 && (n.ends_with("_pnl") || n.ends_with("_Pnl") || n.ends_with("_panel"));
-}
-
 }  // namespace
 
 bool AutoPlayer::ActAds() {
@@ -54,15 +50,16 @@ bool AutoPlayer::ActAds() {
   if (!canvas) return false;
   Memory& memory = gMemory[this];
   if (memory.world != &world()) memory = Memory{&world(), {}};
-  const auto& children = canvas->children();
   // (Nearly always nothing is remembered: no name to hash for every hidden child then.)
   if (!memory.asked.empty())
-    for (GameObject* child : children)
+    for (GameObject* child : canvas->children())
       if (!Shown(child)) memory.asked.erase(child->name);
   // The topmost panel first: it is the one a player sees.
-  for (size_t i = children.size(); i-- > 0;) {
-    GameObject* panel = children[i];
-    if (!Shown(panel) || !IsPanel(panel->name) || (!memory.asked.empty() && memory.asked.count(panel->name))) continue;
+  const std::vector<GameObject*>& panels = sight_.Panels(world(), canvas);
+  for (size_t i = panels.size(); i-- > 0;) {
+    GameObject* panel = panels[i];
+    if (!Shown(panel) || panel->name.size() <= 4 || (!memory.asked.empty() && memory.asked.count(panel->name)))
+      continue;
     for (Button* b : sight_.Buttons(world(), panel)) {
       if (!b->gameObject()->name.starts_with(kWatchVideo)) continue;
       // A panel that just popped up takes no tap yet: it is asked again on a later look.

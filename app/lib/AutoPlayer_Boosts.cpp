@@ -43,14 +43,9 @@ OfferMemory& Remember(const AutoPlayer& player, const GameObject* obj) {
   return m;
 }
 
-bool IsPanel(const GameObject* obj) {
-  const std::string& n = obj->name;
-  return n.ends_with("_pnl") || n.ends_with("_Pnl") || n.ends_with("_panel");
-}
-
-bool AnyPanelShown(const GameObject* canvas) {
-  for (const GameObject* child : canvas->children())
-    if (child->activeInHierarchy() && IsPanel(child)) return true;
+bool AnyPanelShown(Sight& sight, const World& world, const GameObject* canvas) {
+  for (const GameObject* panel : sight.Panels(world, canvas))
+    if (panel->activeInHierarchy()) return true;
   return false;
 }
 
@@ -80,9 +75,8 @@ bool AutoPlayer::ActBoosts() {
   }
 
   // A bonus coin pays only while it flies: tap it first.
-  for (GameObject* child : canvas->children())
-    if (Shown(child) && sight_.Get<Bonus_Coin>(world(), child) && Press(sight_.Get<Button>(world(), child)))
-      return true;
+  for (GameObject* child : sight_.ChildrenWith<Bonus_Coin>(world(), canvas))
+    if (Shown(child) && Press(sight_.Get<Button>(world(), child))) return true;
 
   // Ask once for the video of a panel opened for an offer.
   for (GameObject* offer : offers) {
@@ -108,7 +102,7 @@ bool AutoPlayer::ActBoosts() {
   }
 
   // New offers only when nothing else is open.
-  if (AnyPanelShown(canvas)) return false;
+  if (AnyPanelShown(sight_, world(), canvas)) return false;
   for (GameObject* offer : offers) {
     auto it = gOffers.find(offer);
     if (it == gOffers.end() || it->second.opened) continue;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/lib/AutoPlayerSight.h"
+#include "boosts/Bonus_Coin.h"
 #include "platform/MemoryPrefStore.h"
 #include "platform/UI.h"
 
@@ -18,6 +19,8 @@ TEST(AutoPlayerSight, AnswersAsThePlainLookUpsThroughEveryChange) {
   MemoryPrefStore store;
   ScopedPrefs prefs{store};
   World world;
+  GameObject* early = world.CreateObject("Early");  // removed late on, with what is under it
+  world.CreateObject("Spare", early);
   GameObject* canvas = world.CreateObject("Canvas");
   GameObject* panel = world.CreateObject("Shop_pnl", canvas);
   GameObject* ok = world.CreateObject("Ok", panel);
@@ -29,8 +32,18 @@ TEST(AutoPlayerSight, AnswersAsThePlainLookUpsThroughEveryChange) {
 
   paddock::app::Sight sight;
   auto check = [&](const char* what) {
-    EXPECT_EQ(sight.Find(world, "Canvas"), world.Find("Canvas")) << what;
-    EXPECT_EQ(sight.Find(world, "Buy"), world.Find("Buy")) << what;
+    for (const char* name : {"Canvas", "Buy", "Coin", "Shop_pnl"})
+      EXPECT_EQ(sight.Find(world, name), world.Find(name)) << what << ", " << name;
+    for (GameObject* obj : {canvas, panel, ok, row, elsewhere}) {
+      std::vector<GameObject*> panels, coins;
+      for (GameObject* child : obj->children()) {
+        if (child->name.ends_with("_pnl") || child->name.ends_with("_Pnl") || child->name.ends_with("_panel"))
+          panels.push_back(child);
+        if (child->GetComponent<paddock::Bonus_Coin>()) coins.push_back(child);
+      }
+      EXPECT_EQ(sight.Panels(world, obj), panels) << what << ", " << obj->name;
+      EXPECT_EQ(sight.ChildrenWith<paddock::Bonus_Coin>(world, obj), coins) << what << ", " << obj->name;
+    }
     for (GameObject* obj : {canvas, panel, ok, row}) {
       EXPECT_EQ(sight.Get<Button>(world, obj), obj->GetComponent<Button>()) << what << ", " << obj->name;
       std::vector<Button*> shown;
@@ -62,11 +75,56 @@ TEST(AutoPlayerSight, AnswersAsThePlainLookUpsThroughEveryChange) {
          canvas->SetActive(false);
          world.CreateObject("Canvas");
        }},
+      // The world fills the gap a removal leaves with its last object: one made since the
+      // last look lands among the objects looked at before.
+      {"a coin made and an early object removed in one frame",
+       [&] {
+         world.CreateObject("Coin", canvas)->AddComponent<paddock::Bonus_Coin>();
+         world.Destroy(early->children().front());
+       }},
+      {"the shown canvas removed, the first shown again",
+       [&] {
+         world.Destroy(world.Find("Canvas"));
+         canvas->SetActive(true);
+       }},
+      {"two shown coins, the first removed",
+       [&] {
+         made = world.CreateObject("Coin", panel);
+         world.Destroy(world.Find("Coin"));
+       }},
+      {"a panel and a bonus coin made under the canvas",
+       [&] {
+         world.CreateObject("Offer_panel", canvas);
+         world.CreateObject("Coin", canvas)->AddComponent<paddock::Bonus_Coin>();
+       }},
+      {"a coin's component removed",
+       [&] { world.Destroy(canvas->children().back()->GetComponent<paddock::Bonus_Coin>()); }},
+      {"a panel and a coin moved between parents",
+       [&] {
+         world.CreateObject("Old_pnl", canvas)->SetParent(early);
+         made->SetParent(canvas);
+       }},
+      {"a whole subtree removed", [&] { world.Destroy(early); }},
   };
   for (const Change& change : changes) {
     change.apply();
     world.Tick(1.0f / 60);  // destruction happens at the end of the frame
     check(change.what);
+  }
+}
+
+// A player's sight remembers its world's index of names; a world that ends takes the index
+// with it, and a sight used again on a new world (even one made at the same address) looks
+// there afresh.
+TEST(AutoPlayerSight, OutlivesTheWorldItLookedAt) {
+  MemoryPrefStore store;
+  ScopedPrefs prefs{store};
+  paddock::app::Sight sight;
+  for (const char* name : {"Canvas", "AdOverlay"}) {
+    World world;
+    GameObject* obj = world.CreateObject(name);
+    EXPECT_EQ(sight.Find(world, name), obj);
+    EXPECT_EQ(sight.Find(world, name == std::string("Canvas") ? "AdOverlay" : "Canvas"), nullptr);
   }
 }
 
