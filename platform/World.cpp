@@ -1,6 +1,7 @@
 #include "platform/World.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "platform/Log.h"
@@ -30,10 +31,16 @@ World::~World() {
   for (auto& obj : objects_)
     for (auto& c : obj->components_) scheduler_.DropOwner(*c);
   services_.clear();
+  serviceBySlot_.clear();
   objects_.clear();
   auto& live = LiveWorlds();
   live.erase(std::find(live.begin(), live.end(), this));
   if (gCurrent == this) gCurrent = live.empty() ? nullptr : live.back();
+}
+
+size_t World::NextServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
 }
 
 World& World::Current() {

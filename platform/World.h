@@ -193,6 +193,15 @@ class World {
   std::map<int, std::function<void(World&)>> scenes_;
   std::map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
+  // The services by a number per type, the same in every world: the engine looks its services
+  // up every frame, and a type_index compare costs a string compare of the type names.
+  static size_t NextServiceSlot();
+  template <class T>
+  static size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+  }
+  std::vector<EngineService*> serviceBySlot_;
   Scheduler scheduler_;
   Rng rng_;
   ApplicationInfo app_;
@@ -229,19 +238,21 @@ T* World::FindObjectOfType() const {
 
 template <class T>
 T& World::Service() {
-  auto it = services_.find(typeid(T));
-  if (it != services_.end()) return static_cast<T&>(*it->second);
+  if (T* found = FindService<T>()) return *found;
   auto made = std::make_unique<T>(*this);
   T& ref = *made;
   serviceOrder_.push_back(made.get());
+  const size_t slot = ServiceSlot<T>();
+  if (slot >= serviceBySlot_.size()) serviceBySlot_.resize(slot + 1, nullptr);
+  serviceBySlot_[slot] = made.get();
   services_.emplace(typeid(T), std::move(made));
   return ref;
 }
 
 template <class T>
 T* World::FindService() const {
-  auto it = services_.find(typeid(T));
-  return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  const size_t slot = ServiceSlot<T>();
+  return slot < serviceBySlot_.size() ? static_cast<T*>(serviceBySlot_[slot]) : nullptr;
 }
 
 // Game-facing time, read from the current world.
