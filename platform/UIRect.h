@@ -21,7 +21,9 @@
 // laid out in the late step only when the tree or the screen size changed; otherwise they
 // catch up in the frame they show. A rect whose inputs (its parent's rect, its fields, its
 // transform) are as the last layout left them is not laid out again: that step would change
-// nothing.
+// nothing. And a pass that finds nothing it reads changed since a pass that itself wrote
+// nothing (the tree, the screen, the count of field writes, each shown transform's version,
+// the closed objects below shown ones, the driven widgets) is skipped whole.
 #pragma once
 
 #include <algorithm>
@@ -61,16 +63,63 @@ inline Rect CornerBounds(const Vector3 c[4]) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// A placement field of a RectTransform. It reads as a Vector2 (and its x and y as floats),
+// is written whole, and a write that changes its bits moves layoutInputs(): a layout pass
+// that finds that count where it left it knows no rect's fields were edited, without
+// reading them.
+class LayoutVector {
+ public:
+  // A coordinate reads as a float; it is written only with the whole vector.
+  class Coord {
+   public:
+    constexpr operator float() const { return v_; }
+
+   private:
+    friend class LayoutVector;
+    constexpr explicit Coord(float v) : v_(v) {}
+    float v_;
+  };
+  Coord x, y;
+
+  constexpr LayoutVector(Vector2 v) : x(v.x), y(v.y) {}
+  constexpr LayoutVector(const LayoutVector&) = default;
+  LayoutVector& operator=(Vector2 v) {
+    if (!Holds(v)) {
+      x.v_ = v.x;
+      y.v_ = v.y;
+      ++inputs_;
+    }
+    return *this;
+  }
+  LayoutVector& operator=(const LayoutVector& o) { return *this = Vector2(o); }
+  constexpr operator Vector2() const { return {x.v_, y.v_}; }
+  constexpr Vector2 get() const { return {x.v_, y.v_}; }
+  constexpr bool operator==(const Vector2& o) const { return x.v_ == o.x && y.v_ == o.y; }
+  // The same bits: what a write of `v` would leave unchanged.
+  bool Holds(Vector2 v) const {
+    return std::memcmp(&v.x, &x.v_, sizeof(float)) == 0 && std::memcmp(&v.y, &y.v_, sizeof(float)) == 0;
+  }
+
+  // Moves on with every change of any rect's placement field. One count for every world:
+  // worlds run on one thread, and a write in another world costs at most one pass that finds
+  // nothing to do.
+  static uint64_t layoutInputs() { return inputs_; }
+
+ private:
+  static inline uint64_t inputs_ = 0;
+};
+static_assert(sizeof(LayoutVector) == sizeof(Vector2));
+
 class RectTransform : public Component {
  public:
   RectTransform() = default;
   RectTransform(const RectTransform& other);
 
-  Vector2 anchorMin{0.5f, 0.5f};
-  Vector2 anchorMax{0.5f, 0.5f};
-  Vector2 pivot{0.5f, 0.5f};
-  Vector2 anchoredPosition{};
-  Vector2 sizeDelta{100, 100};
+  LayoutVector anchorMin{Vector2{0.5f, 0.5f}};
+  LayoutVector anchorMax{Vector2{0.5f, 0.5f}};
+  LayoutVector pivot{Vector2{0.5f, 0.5f}};
+  LayoutVector anchoredPosition{Vector2{}};
+  LayoutVector sizeDelta{Vector2{100, 100}};
 
   // The local rect around the pivot, in this object's own units (canvas units).
   Rect rect() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Animator.h"
 #include "platform/Effects.h"
@@ -323,9 +324,41 @@ void UIService::AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t cu
   layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
 }
 
+bool UIService::Quiet(const std::vector<Canvas*>& roots) {
+  if (!quietKnown_ || !layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_ ||
+      LayoutVector::layoutInputs() != quietInputs_ || world_.screenWidth() != layoutScreenWidth_ ||
+      world_.screenHeight() != layoutScreenHeight_)
+    return false;
+  for (size_t r = 0; r < roots.size(); ++r) {
+    roots[r]->SyncRoot();
+    const Rect cr = roots[r]->canvasRect();
+    if (std::memcmp(&cr, &layoutRects_[static_cast<size_t>(layoutRootAt_[r])], sizeof(Rect)) != 0) return false;
+  }
+  for (const Watched& w : watched_)
+    if (w.transform->version() != w.version) return false;
+  for (const GameObject* closed : frontier_)
+    if (closed->activeInHierarchy()) return false;
+  for (int i : drivers_) {
+    const LayoutEntry& e = layoutOrder_[static_cast<size_t>(i)];
+    for (int k : e.parts->sliders)
+      if (!Part<Slider>(*e.obj, k)->VisualsCurrent()) return false;
+    for (int k : e.parts->scrollbars)
+      if (!Part<Scrollbar>(*e.obj, k)->VisualsCurrent()) return false;
+    for (int k : e.parts->scrollRects)
+      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled() && !sr->AtRest()) return false;
+  }
+  return true;
+}
+
 void UIService::Layout() {
   std::vector<Canvas*>& roots = roots_;
   SortedRoots(roots);
+  if (Quiet(roots)) return;
+  quietKnown_ = false;
+  watched_.clear();
+  frontier_.clear();
+  drivers_.clear();
+  const uint64_t inputs = LayoutVector::layoutInputs();
   // Hidden objects are most of the interface (closed panels): they are laid out when the tree
   // or the screen changes, so that new ones are placed at once, and otherwise when shown.
   bool everything = false;
@@ -356,7 +389,9 @@ void UIService::Layout() {
       own = e.root->canvasRect();
       continue;
     }
-    if (!everything && !e.obj->activeInHierarchy()) {
+    const bool shown = e.obj->activeInHierarchy();
+    if (!shown && layoutOrder_[static_cast<size_t>(e.parent)].obj->activeInHierarchy()) frontier_.push_back(e.obj);
+    if (!everything && !shown) {
       i = static_cast<size_t>(e.end) - 1;
       continue;
     }
@@ -366,6 +401,10 @@ void UIService::Layout() {
     } else {
       Vector3 lp = e.obj->transform.localPosition();
       own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
+    }
+    if (shown) {
+      watched_.push_back({&e.obj->transform, e.obj->transform.version()});
+      if (e.drives) drivers_.push_back(static_cast<int>(i));
     }
     if (!e.drives) continue;
     const Parts& parts = *e.parts;
@@ -386,6 +425,8 @@ void UIService::Layout() {
       return;
     }
   }
+  quietKnown_ = LayoutVector::layoutInputs() == inputs && layoutVersion_ == world_.structureVersion();
+  quietInputs_ = inputs;
 }
 
 void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn) {

@@ -146,6 +146,11 @@ class UIService : public EngineService {
     bool drives = false;            // has sliders, scrollbars or scroll views to keep in step
   };
   void BuildLayoutOrder(const std::vector<Canvas*>& roots);
+  // True when a pass now would change nothing: the tree, the root canvases, the screen and
+  // every rect's fields as the last pass found them, and every shown object's transform,
+  // every closed panel's state and every driven widget as it left them. Places the root
+  // canvases on the way, as a pass would first.
+  bool Quiet(const std::vector<Canvas*>& roots);
   // Appends `obj`'s subtree; `oldAt` is its entry in the previous order, or -1, and
   // `current` the structure version at which that order was current. `root` is set for a
   // root canvas.
@@ -185,6 +190,20 @@ class UIService : public EngineService {
   uint64_t layoutVersion_ = 0;
   bool layoutBuilt_ = false;
   int layoutScreenWidth_ = 0, layoutScreenHeight_ = 0;  // the screen of the last layout
+  // What the last pass leaves for Quiet: each shown object's transform with its version
+  // after its step, the closed objects right below shown ones (a change of activation below
+  // them shows nothing), the shown entries with driven widgets, and the count of field
+  // writes before the pass. Kept only when the pass itself wrote no field and changed no
+  // tree: then the next pass starts from a settled interface.
+  struct Watched {
+    const Transform* transform;
+    uint64_t version;
+  };
+  std::vector<Watched> watched_;
+  std::vector<const GameObject*> frontier_;
+  std::vector<int> drivers_;
+  uint64_t quietInputs_ = 0;
+  bool quietKnown_ = false;
   // Filled during one walk: check marks of toggles that are off, graphics of widgets that
   // are not interactable.
   std::vector<const Graphic*> hidden_, dimmed_;

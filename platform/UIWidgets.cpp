@@ -103,6 +103,12 @@ void Slider::UpdateVisuals() {
   }
 }
 
+bool Slider::VisualsCurrent() const {
+  float t = normalizedValue();
+  return (!fillRect || (fillRect->anchorMin.Holds({0, 0}) && fillRect->anchorMax.Holds({t, 1}))) &&
+         (!handleRect || (handleRect->anchorMin.Holds({t, 0}) && handleRect->anchorMax.Holds({t, 1})));
+}
+
 void Slider::OnCloned(const CloneMap& map) {
   Selectable::OnCloned(map);
   map.Remap(fillRect);
@@ -117,6 +123,13 @@ void Scrollbar::UpdateVisuals() {
   float left = mathf::Clamp01(value) * (1 - s);
   handleRect->anchorMin = {left, 0};
   handleRect->anchorMax = {left + s, 1};
+}
+
+bool Scrollbar::VisualsCurrent() const {
+  if (!handleRect) return true;
+  float s = mathf::Clamp01(size);
+  float left = mathf::Clamp01(value) * (1 - s);
+  return handleRect->anchorMin.Holds({left, 0}) && handleRect->anchorMax.Holds({left + s, 1});
 }
 
 // ---------------------------------------------------------------- ScrollRect
@@ -219,6 +232,12 @@ void ScrollRect::Remember() {
   linkedBar_ = horizontalScrollbar;
   linkedSize_ = horizontalScrollbar->size;
   remembered_ = true;
+}
+
+bool ScrollRect::AtRest() const {
+  if (!content) return true;
+  // Without a scrollbar Sync only forgets a drag.
+  return horizontalScrollbar ? Unchanged() : !dragged_;
 }
 
 void ScrollRect::Sync() {

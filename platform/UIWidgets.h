@@ -168,6 +168,8 @@ class Slider : public Selectable {
   void SetNormalizedValue(float t) { SetValue(min_ + (max_ - min_) * mathf::Clamp01(t)); }
   // Points the fill and handle rects at the value; the interface service runs it each frame.
   void UpdateVisuals();
+  // Whether UpdateVisuals would leave the fill and handle rects as they are.
+  bool VisualsCurrent() const;
   void OnCloned(const CloneMap& map) override;
 
  private:
@@ -183,6 +185,8 @@ class Scrollbar : public Selectable {
   RectTransform* handleRect = nullptr;
 
   void UpdateVisuals();
+  // Whether UpdateVisuals would leave the handle rect as it is.
+  bool VisualsCurrent() const;
   void OnCloned(const CloneMap& map) override {
     Selectable::OnCloned(map);
     map.Remap(handleRect);
@@ -215,6 +219,8 @@ class ScrollRect : public Component {
   void DragBy(float screenDx);
   // Keeps content and scrollbar in step; the interface service runs it each frame.
   void Sync();
+  // Whether Sync would change nothing now: the view at rest, nothing it measures moved.
+  bool AtRest() const;
   void OnCloned(const CloneMap& map) override {
     map.Remap(content);
     map.Remap(viewport);

@@ -1,5 +1,7 @@
 #include "ui/TutorialHand.h"
 
+#include <cstring>
+
 #include "core/GameManager.h"
 #include "megahorses/Collaction_pnl.h"
 #include "megahorses/GiftBox_pnl.h"
@@ -31,10 +33,6 @@ template <class T>
 GameObject* ObjectOf(const T* c) {
   return c ? c->gameObject() : nullptr;
 }
-template <class T>
-T* ComponentOn(const GameObject* obj) {
-  return obj ? obj->GetComponent<T>() : nullptr;
-}
 // The component on child `i` of `parent`, or null.
 template <class T>
 T* OnChild(const GameObject* parent, int i) {
@@ -62,10 +60,34 @@ Vector3 TutorialHand::worldToUISpace(const Canvas& parentCanvas, Vector3 worldPo
   return parentCanvas.transform().TransformPoint({local.x, local.y, 0});
 }
 
+void TutorialHand::Place(const Vector3* position, const float* turn) {
+  // The same writes on an unmoved hand under unmoved parents would give the same placement
+  // again: they are left out, so that a still hand leaves the interface settled.
+  Placed now;
+  if (position) now.position = *position;
+  if (turn) now.turn = *turn;
+  now.moves = position != nullptr;
+  now.turns = turn != nullptr;
+  Transform& t = transform();
+  const bool same = now.moves == last_.moves && now.turns == last_.turns &&
+                    std::memcmp(&now.position, &last_.position, sizeof(Vector3)) == 0 &&
+                    std::memcmp(&now.turn, &last_.turn, sizeof(float)) == 0;
+  if (placed_ && same && t.WorldVersion() == placedVersion_) return;
+  if (position) t.SetPosition(*position);
+  if (turn) t.SetEulerAngles({0, 0, *turn});
+  last_ = now;
+  placed_ = true;
+  placedVersion_ = t.WorldVersion();
+}
+
 void TutorialHand::PointAt(const GameObject* target, float turn) {
   target_ = target;
-  if (target) transform().SetPosition(target->transform.position());
-  transform().SetEulerAngles({0, 0, turn});
+  if (target) {
+    const Vector3 at = target->transform.position();
+    Place(&at, &turn);
+  } else {
+    Place(nullptr, &turn);
+  }
 }
 
 bool TutorialHand::Covered(const GameObject* target) {
@@ -76,13 +98,16 @@ bool TutorialHand::Covered(const GameObject* target) {
   const GameObject* own = target;
   while (own && own->parent() != canvas) own = own->parent();
   bool above = own == nullptr;
-  for (const GameObject* c : canvas->children()) {
+  // Panels are the children of the canvas that guard their taps.
+  const std::vector<uint8_t>& panels = ui->PanelsOf(*canvas);
+  const std::vector<GameObject*>& children = canvas->children();
+  for (size_t i = 0; i < children.size(); ++i) {
+    const GameObject* c = children[i];
     if (c == own) {
       above = true;
       continue;
     }
-    // Panels are the children of the canvas that guard their taps.
-    if (above && c->activeSelf() && c->GetComponent<TapGuard>()) return true;
+    if (above && panels[i] && c->activeSelf()) return true;
   }
   return false;
 }
@@ -98,7 +123,7 @@ void TutorialHand::CatchUp() {
     ui->Hand->SetActive(true);
   };
   auto hide = [ui] { ui->Hand->SetActive(false); };
-  const auto* shelf = ComponentOn<Collaction_pnl>(ui->Collaction_pnl);
+  const auto* shelf = ui->CollectionPanel();
   const bool collection = Shown(ui->Collaction_pnl);
   const bool giftBox = Shown(ui->GiftBox_Pnl);
   // The first track's speed bonus was banked once, the lesson of stage 8 done early: its
@@ -159,8 +184,8 @@ void TutorialHand::Update() {
   const bool collection = Shown(ui->Collaction_pnl);
   const bool giftBox = Shown(ui->GiftBox_Pnl);
   const bool settings = Shown(ui->Setting_pnl);
-  const auto* gift = ComponentOn<GiftBox_pnl>(ui->GiftBox_Pnl);
-  const auto* shelf = ComponentOn<Collaction_pnl>(ui->Collaction_pnl);
+  const auto* gift = ui->GiftBoxPanel();
+  const auto* shelf = ui->CollectionPanel();
   // What the collection's two tabs show; the hand follows it only with the gift box closed.
   const bool inCollection = collection && !giftBox;
   const bool achievementsTab = shelf && Shown(shelf->Achivement_pnl);
@@ -172,8 +197,10 @@ void TutorialHand::Update() {
     case 0: {
       if (canvas && !gm->AllMapList.empty()) {
         const auto& waypoints = gm->AllMapList[0]->Targets;
-        if (waypoints.size() > kWatchedWaypoint)
-          transform().SetPosition(worldToUISpace(*canvas, waypoints[kWatchedWaypoint]->transform.position()));
+        if (waypoints.size() > kWatchedWaypoint) {
+          const Vector3 at = worldToUISpace(*canvas, waypoints[kWatchedWaypoint]->transform.position());
+          Place(&at, nullptr);
+        }
       }
       ShowPointer(!collection && !settings);
       break;

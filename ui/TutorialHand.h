@@ -50,9 +50,20 @@ class TutorialHand : public Component {
 
  private:
   void PointAt(const GameObject* target, float turn);
+  // Puts the hand at a world position of the interface and turns it, each when given.
+  void Place(const Vector3* position, const float* turn);
   void ShowPointer(bool shown);
 
   const GameObject* target_ = nullptr;  // what the pointer points at this frame
+  // The last Place, and the hand's world version right after it.
+  struct Placed {
+    Vector3 position{};
+    float turn = 0;
+    bool moves = false, turns = false;
+  };
+  Placed last_;
+  bool placed_ = false;
+  uint64_t placedVersion_ = 0;
 };
 
 }  // namespace paddock

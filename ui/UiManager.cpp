@@ -7,6 +7,8 @@
 #include "core/AbbrevationUtility.h"
 #include "core/GameManager.h"
 #include "core/SceneReferences.h"
+#include "megahorses/Collaction_pnl.h"
+#include "megahorses/GiftBox_pnl.h"
 #include "platform/Device.h"
 #include "platform/Effects.h"
 #include "platform/Prefs.h"
@@ -204,7 +206,7 @@ void UiManager::UpdateBottom() {
   Show(Update_Level_Coin_txt, costMemo_, int64_t{cost}, coins);
   const bool affordable = GameManager::TotalCoins() >= static_cast<int64_t>(cost);
   UpdateLevel_btn->interactable = affordable;
-  if (auto* img = UpdateLevel_btn->gameObject()->GetComponent<Image>())
+  if (auto* img = levelUpImage_.On(UpdateLevel_btn->gameObject()))
     img->sprite = affordable ? UpdateLevel_btn_Active_Spr : UpdateLevel_btn_Deactive_Spr;
   Level_Up_slider->SetMinValue(static_cast<float>(d.WasTargetLevel()));
   Level_Up_slider->SetMaxValue(static_cast<float>(target));
@@ -230,6 +232,19 @@ void UiManager::UpdateValue_Map_btn() {
     ShowChild(b, 4, forSale);
   }
 }
+
+const std::vector<uint8_t>& UiManager::PanelsOf(const GameObject& canvas) {
+  if (panelsCanvas_ != &canvas || panelsTree_ != canvas.treeVersion() || panels_.size() != canvas.children().size()) {
+    panels_.clear();
+    for (const GameObject* c : canvas.children()) panels_.push_back(c->GetComponent<TapGuard>() != nullptr);
+    panelsCanvas_ = &canvas;
+    panelsTree_ = canvas.treeVersion();
+  }
+  return panels_;
+}
+
+paddock::Collaction_pnl* UiManager::CollectionPanel() { return collectionPanel_.On(Collaction_pnl); }
+paddock::GiftBox_pnl* UiManager::GiftBoxPanel() { return giftBoxPanel_.On(GiftBox_Pnl); }
 
 void UiManager::Active_TwoX1Min() { TwoX1Min_PS->Play(); }
 

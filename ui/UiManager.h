@@ -1,6 +1,6 @@
 // The main screen, and the registry of every widget and panel of the game scene: any
 // component reaches a panel through UiManager::inst. Nothing shown is cached; the labels are
-// rebuilt from stored values every frame.
+// rebuilt from stored values every frame (formatted again only when their number moved).
 //
 // The handlers of the other screens are declared here with the main screen, and defined
 // beside the feature they belong to:
@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "core/Engine.h"
+#include "ui/KeptLookup.h"
 
 namespace paddock {
 
 class MegaHorseUnlock_pnl;
 class LevelUp_pnl;
+class Collaction_pnl;
+class GiftBox_pnl;
 
 class UiManager : public Component {
  public:
@@ -166,7 +169,20 @@ class UiManager : public Component {
     std::string text;
   };
 
+  // Which children of the canvas holding the hand are panels (guard their taps), by place:
+  // TutorialHand::Covered asks every frame, and the answer moves only with that canvas's tree.
+  const std::vector<uint8_t>& PanelsOf(const GameObject& canvas);
+  // The collection's and the gift box's panel components, looked up once per change there.
+  paddock::Collaction_pnl* CollectionPanel();
+  paddock::GiftBox_pnl* GiftBoxPanel();
+
  private:
+  const GameObject* panelsCanvas_ = nullptr;
+  uint64_t panelsTree_ = 0;
+  std::vector<uint8_t> panels_;
+  KeptLookup<paddock::Collaction_pnl> collectionPanel_;
+  KeptLookup<paddock::GiftBox_pnl> giftBoxPanel_;
+  KeptLookup<Image> levelUpImage_;
   int64_t countFrom_ = 0;
   float countSeconds_ = 0, countElapsed_ = -1;  // negative: not counting
   LabelMemo giftMemo_, coinMemo_, ratingMemo_, horsesMemo_, earnMemo_, levelMemo_, targetMemo_, costMemo_;

@@ -235,8 +235,10 @@ TEST_F(UILayout, AClosedPanelIsPlacedWhenItOpens) {
 // reads that changes must still move what depends on it, in the very next frame.
 TEST(UILayoutChanges, EveryChangeALayoutStepReadsIsLaidOutInTheNextFrame) {
   struct Scene {
-    RectTransform *panel, *corner, *fill, *side, *handle, *closed, *closedChild;
+    RectTransform *panel, *corner, *fill, *side, *handle, *closed, *closedChild, *inPlain, *barHandle;
+    GameObject* plain;
     Slider* slider;
+    Scrollbar* scrollbar;
   };
   struct Case {
     const char* what;
@@ -293,6 +295,52 @@ TEST(UILayoutChanges, EveryChangeALayoutStepReadsIsLaidOutInTheNextFrame) {
        &Scene::corner,
        {940, 1160}},
       {"slider's value set", [](CanvasStage&, Scene& s) { s.slider->SetValue(0.5f); }, &Scene::handle, {540, 460}},
+      {"slider's range set",
+       [](CanvasStage& t, Scene& s) {
+         s.slider->SetValue(1);
+         for (int i = 0; i < 3; ++i) t.world.Tick(kFrame);
+         s.slider->SetMaxValue(2);
+       },
+       &Scene::handle,
+       {540, 460}},
+      // A plain field of the widget, written by nobody but the game: the value it shows rounds.
+      {"slider switched to whole numbers",
+       [](CanvasStage& t, Scene& s) {
+         s.slider->SetValue(0.6f);
+         for (int i = 0; i < 3; ++i) t.world.Tick(kFrame);
+         s.slider->wholeNumbers = true;
+       },
+       &Scene::handle,
+       {640, 460}},
+      {"scrollbar's value set", [](CanvasStage&, Scene& s) { s.scrollbar->value = 1; }, &Scene::barHandle, {620, 260}},
+      {"a field copied from another rect's",
+       [](CanvasStage&, Scene& s) { s.panel->anchoredPosition = s.side->anchoredPosition; },
+       &Scene::corner,
+       {740, 1560}},
+      // A plain object passes its parent's rect on as seen from where it sits: its child keeps
+      // its place on the screen however the plain object moves.
+      {"a plain parent moved by game code",
+       [](CanvasStage&, Scene& s) {
+         s.plain->transform.SetLocalPosition({100, 50, 0});
+       },
+       &Scene::inPlain,
+       {540, 960}},
+      {"the canvas moved by game code",
+       [](CanvasStage& t, Scene&) {
+         t.canvasObj->transform.SetPosition({0, 0, 0});
+       },
+       &Scene::corner,
+       {740, 1060}},
+      {"a closed child of a shown panel edited, then shown",
+       [](CanvasStage& t, Scene& s) {
+         s.corner->gameObject()->SetActive(false);
+         for (int i = 0; i < 3; ++i) t.world.Tick(kFrame);
+         s.panel->sizeDelta = {600, 200};
+         for (int i = 0; i < 3; ++i) t.world.Tick(kFrame);
+         s.corner->gameObject()->SetActive(true);
+       },
+       &Scene::corner,
+       {840, 1060}},
       {"moved under another parent",
        [](CanvasStage&, Scene& s) { s.corner->gameObject()->SetParent(s.side->gameObject(), false); },
        &Scene::corner,
@@ -332,7 +380,14 @@ TEST(UILayoutChanges, EveryChangeALayoutStepReadsIsLaidOutInTheNextFrame) {
     s.closed = t.Box("closed", t.canvasObj, {centre, centre, centre, {0, 0}, {300, 300}});
     s.closedChild = t.Box("closedChild", s.closed->gameObject(), {topRight, topRight, topRight, {0, 0}, {20, 20}});
     s.closed->gameObject()->SetActive(false);
-    for (int i = 0; i < 3; ++i) t.world.Tick(kFrame);
+    s.plain = t.world.CreateObject("plain", t.canvasObj);
+    s.inPlain = t.Box("inPlain", s.plain, {centre, centre, centre, {0, 0}, {40, 40}});
+    RectTransform* track = t.Box("track", t.canvasObj, {centre, centre, centre, {0, -700}, {200, 20}});
+    s.barHandle = t.Box("barHandle", track->gameObject(), {{0, 0}, {0, 1}, centre, {0, 0}, {0, 0}});
+    s.scrollbar = track->gameObject()->AddComponent<Scrollbar>();
+    s.scrollbar->handleRect = s.barHandle;
+    // Long enough for the interface to settle: the frames after it find nothing to lay out.
+    for (int i = 0; i < 5; ++i) t.world.Tick(kFrame);
 
     c.change(t, s);
     t.world.Tick(kFrame);

@@ -408,6 +408,8 @@ TEST_F(UIScrolling, TheScrollbarFollowsEveryChangeToWhatTheViewMeasures) {
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
+    // Each change comes to a settled view: frames in which nothing is laid out again.
+    for (int i = 0; i < 3; ++i) world.Tick(kFrame);
     step.change();
     world.Tick(kFrame);
     EXPECT_NEAR(bar->size, step.size, 1e-4f);
