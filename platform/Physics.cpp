@@ -41,6 +41,14 @@ void SendToObject(GameObject* obj, F&& notice) {
 // ---------------------------------------------------------------- registration
 
 struct PhysicsService::Impl {
+  // A collider's shape and what it was placed from: the world version of its transform and
+  // the collider's own settings. Most colliders (grounds, finish lines) never move.
+  struct Placed {
+    Shape shape;
+    bool valid = false;
+    uint64_t version = 0;
+    Vector3 center{}, size{};
+  };
   struct Slot {
     Collider* collider = nullptr;
     GameObject* object = nullptr;  // the collider's, kept here to spare a visit to the collider
@@ -50,11 +58,10 @@ struct PhysicsService::Impl {
     uint32_t triggerStep = 0;  // the step in which it was put in the trigger grid
     uint32_t staticStep = 0;   // the step in which it was put in the static grid
     bool herded = false;       // a runner's, looked up from its row (TakeRunner)
-    // What its shape in `shapes` was placed from: the world version of its transform and
-    // the collider's own settings. Most colliders (grounds, finish lines) never move.
-    bool placed = false;
-    uint64_t placedVersion = 0;
-    Vector3 placedCenter{}, placedSize{};
+    // Its shape, made when it is first placed: a runner's never is (its shape is worked out
+    // when it is near a trigger), and thousands of runners need no room for one. Kept with
+    // the slot when the collider goes, for the next one.
+    std::unique_ptr<Placed> placed;
   };
   struct Ref {
     int slot;
@@ -84,20 +91,21 @@ struct PhysicsService::Impl {
   uint32_t nextSerial = 1;
   uint32_t step = 0;
 
-  std::vector<Shape> shapes;  // by slot, placed each step
   // What the colliders were in the last step; the grids of this step start from them.
   std::vector<Ref> lastTriggers, lastStatics, nextTriggers, nextStatics;
   std::vector<FallingRef> lastFalling, nextFalling;
   std::vector<int> triggers, statics, movers, movingTriggers;
   geometry::Grid triggerGrid, staticGrid;
   bool triggerGridBuilt = false, staticGridBuilt = false;
-  std::vector<int> builtTriggers, builtStatics;  // the items of the grids as they were built
+  std::vector<int> builtTriggers, builtStatics;           // the items of the grids as they were built
+  std::vector<const Shape*> triggerShapes, staticShapes;  // and their shapes
   std::vector<Contact> current;
   std::vector<uint64_t> previous;  // sorted keys of the contacts of the last step
   std::vector<Notice> notices;
 
   Slot& at(int slot) { return slots[static_cast<size_t>(slot)]; }
-  Shape& shape(int slot) { return shapes[static_cast<size_t>(slot)]; }
+  // The shape of a placed collider.
+  Shape& shape(int slot) { return at(slot).placed->shape; }
   bool Valid(int slot, uint32_t gen) const {
     return slot >= 0 && static_cast<size_t>(slot) < slots.size() && slots[static_cast<size_t>(slot)].collider &&
            slots[static_cast<size_t>(slot)].generation == gen;
@@ -180,14 +188,13 @@ void PhysicsService::Register(Collider& c) {
   } else {
     slot = static_cast<int>(m.slots.size());
     m.slots.emplace_back();
-    m.shapes.emplace_back();
   }
   Impl::Slot& s = m.at(slot);
   s.collider = &c;
   s.object = c.gameObject();
   s.serial = c.serial_;
   s.triggerStep = s.staticStep = 0;
-  s.placed = false;
+  if (s.placed) s.placed->valid = false;
   m.SetBody(s, FindBody(c.gameObject()));
   c.slot_ = slot;
 }
@@ -200,7 +207,7 @@ void PhysicsService::Unregister(Collider& c) {
   m.SetBody(s, nullptr);
   s.collider = nullptr;
   s.object = nullptr;
-  s.placed = false;
+  if (s.placed) s.placed->valid = false;
   s.herded = false;
   ++s.generation;
   m.freeSlots.push_back(c.slot_);
@@ -290,11 +297,11 @@ void PhysicsService::FixedStep(float dt) {
       m.FindTriggerContacts(slot, local);
       continue;
     }
-    const Shape& shape = m.shapes[i];
     // The grids' colliders were placed this step already, the triggers after the bodies moved
     // and the statics, which no body moves, before.
     const bool placedNow = trigger ? s.triggerStep == m.step : !s.body && s.staticStep == m.step;
     if (!placedNow) m.Place(slot);
+    const Shape& shape = m.shape(slot);
     if (trigger) {
       m.nextTriggers.push_back({slot, s.generation});
       newTrigger |= s.triggerStep != m.step;
@@ -389,12 +396,14 @@ bool PhysicsService::Impl::Place(int slot) {
   const uint64_t version = s.object->transform.WorldVersion();
   const Vector3 size = c.shape() == ColliderShape::Sphere ? Vector3{static_cast<const SphereCollider&>(c).radius, 0, 0}
                                                           : static_cast<const BoxCollider&>(c).size;
-  if (s.placed && s.placedVersion == version && s.placedCenter == c.center && s.placedSize == size) return false;
-  ComputeShape(c, *s.object, shape(slot));
-  s.placed = true;
-  s.placedVersion = version;
-  s.placedCenter = c.center;
-  s.placedSize = size;
+  if (!s.placed) s.placed = std::make_unique<Placed>();
+  Placed& p = *s.placed;
+  if (p.valid && p.version == version && p.center == c.center && p.size == size) return false;
+  ComputeShape(c, *s.object, p.shape);
+  p.valid = true;
+  p.version = version;
+  p.center = c.center;
+  p.size = size;
   return true;
 }
 
@@ -411,7 +420,9 @@ void PhysicsService::Impl::PlaceStatics() {
   }
   // The same colliders where they were: the grid built from them still holds.
   if (staticGridBuilt && !moved && statics == builtStatics) return;
-  staticGrid.Build(statics, shapes);
+  staticShapes.clear();
+  for (int slot : statics) staticShapes.push_back(&shape(slot));
+  staticGrid.Build(statics, staticShapes);
   builtStatics = statics;
   staticGridBuilt = true;
 }
@@ -428,7 +439,9 @@ void PhysicsService::Impl::PlaceTriggers() {
     triggers.push_back(r.slot);
   }
   if (triggerGridBuilt && !moved && triggers == builtTriggers) return;
-  triggerGrid.Build(triggers, shapes);
+  triggerShapes.clear();
+  for (int slot : triggers) triggerShapes.push_back(&shape(slot));
+  triggerGrid.Build(triggers, triggerShapes);
   builtTriggers = triggers;
   triggerGridBuilt = true;
 }
@@ -538,7 +551,8 @@ void PhysicsService::Dispatch() {
     auto live = [&] { return m.Valid(c.a, notice.genA) && m.Valid(c.b, notice.genB); };
     for (int side = 0; side < 2; ++side) {
       if (!live()) break;
-      Impl::Slot self = m.slots[static_cast<size_t>(side == 0 ? c.a : c.b)];
+      // Read before any handler runs: a handler may add colliders and move the slots.
+      const Impl::Slot& self = m.slots[static_cast<size_t>(side == 0 ? c.a : c.b)];
       Collider* other = m.slots[static_cast<size_t>(side == 0 ? c.b : c.a)].collider;
       GameObject* obj = self.collider->gameObject();
       // The body's object hears about its child colliders' contacts too.

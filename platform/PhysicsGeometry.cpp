@@ -254,17 +254,17 @@ bool RayShape(const Shape& s, const Ray& ray, float maxDistance, float& distance
   return true;
 }
 
-void Grid::Build(const std::vector<int>& items, const std::vector<Shape>& shapes) {
+void Grid::Build(const std::vector<int>& items, const std::vector<const Shape*>& shapes) {
   items_ = &items;
   shapes_ = &shapes;
   large_.clear();
   count_ = items.size();
   if (items.empty()) return;
-  lo_ = shapes[items[0]].lo;
-  hi_ = shapes[items[0]].hi;
+  lo_ = shapes[0]->lo;
+  hi_ = shapes[0]->hi;
   extents_.clear();
-  for (int i : items) {
-    const Shape& s = shapes[i];
+  for (const Shape* item : shapes) {
+    const Shape& s = *item;
     lo_ = {std::min(lo_.x, s.lo.x), std::min(lo_.y, s.lo.y), std::min(lo_.z, s.lo.z)};
     hi_ = {std::max(hi_.x, s.hi.x), std::max(hi_.y, s.hi.y), std::max(hi_.z, s.hi.z)};
     extents_.push_back(std::max(s.hi.x - s.lo.x, s.hi.z - s.lo.z));
@@ -280,7 +280,7 @@ void Grid::Build(const std::vector<int>& items, const std::vector<Shape>& shapes
   start_.assign(static_cast<size_t>(nx_ * nz_ + 1), 0);
   for (size_t k = 0; k < items.size(); ++k) {
     int x0, x1, z0, z1;
-    Range(shapes[items[k]], x0, x1, z0, z1);
+    Range(*shapes[k], x0, x1, z0, z1);
     if ((x1 - x0 + 1) * (z1 - z0 + 1) > kLargeCells) continue;
     for (int z = z0; z <= z1; ++z)
       for (int x = x0; x <= x1; ++x) ++start_[static_cast<size_t>(z * nx_ + x + 1)];
@@ -290,7 +290,7 @@ void Grid::Build(const std::vector<int>& items, const std::vector<Shape>& shapes
   fill_.assign(start_.begin(), start_.end() - 1);
   for (size_t k = 0; k < items.size(); ++k) {
     int x0, x1, z0, z1;
-    Range(shapes[items[k]], x0, x1, z0, z1);
+    Range(*shapes[k], x0, x1, z0, z1);
     if ((x1 - x0 + 1) * (z1 - z0 + 1) > kLargeCells) {
       large_.push_back(static_cast<int>(k));
       continue;
@@ -305,9 +305,8 @@ void Grid::Build(const std::vector<int>& items, const std::vector<Shape>& shapes
 
 bool Grid::NearInside(Vector3 lo, Vector3 hi) const {
   const auto& shapes = *shapes_;
-  const auto& items = *items_;
   auto meets = [&](int k) {
-    const Shape& s = shapes[static_cast<size_t>(items[static_cast<size_t>(k)])];
+    const Shape& s = *shapes[static_cast<size_t>(k)];
     return lo.x <= s.hi.x && hi.x >= s.lo.x && lo.y <= s.hi.y && hi.y >= s.lo.y && lo.z <= s.hi.z && hi.z >= s.lo.z;
   };
   int x0 = Cell(lo.x, lo_.x, nx_), x1 = Cell(hi.x, lo_.x, nx_);

@@ -47,8 +47,8 @@ bool RayShape(const Shape& s, const Ray& ray, float maxDistance, float& distance
 // colliders), rebuilt each step; the many moving colliders look themselves up in it.
 class Grid {
  public:
-  // `items` are slots into `shapes`; both must outlive the queries.
-  void Build(const std::vector<int>& items, const std::vector<Shape>& shapes);
+  // `items` are slots, `shapes` their shapes, item by item; both must outlive the queries.
+  void Build(const std::vector<int>& items, const std::vector<const Shape*>& shapes);
 
   // Calls visit(slot) once for every item whose world box meets the shape's.
   template <class F>
@@ -79,7 +79,7 @@ class Grid {
   }
 
   const std::vector<int>* items_ = nullptr;
-  const std::vector<Shape>* shapes_ = nullptr;
+  const std::vector<const Shape*>* shapes_ = nullptr;
   size_t count_ = 0;
   Vector3 lo_, hi_;
   float inverseCell_ = 1;
@@ -113,14 +113,11 @@ void Grid::Query(const Shape& q, F&& visit) {
           if (mark_[k] == query_) continue;
           mark_[k] = query_;
         }
-        int slot = items[k];
-        if (BoxesOverlap(q, shapes[static_cast<size_t>(slot)])) visit(slot);
+        if (BoxesOverlap(q, *shapes[k])) visit(items[k]);
       }
     }
-  for (int k : large_) {
-    int slot = items[static_cast<size_t>(k)];
-    if (BoxesOverlap(q, shapes[static_cast<size_t>(slot)])) visit(slot);
-  }
+  for (int k : large_)
+    if (BoxesOverlap(q, *shapes[static_cast<size_t>(k)])) visit(items[static_cast<size_t>(k)]);
 }
 
 }  // namespace platform::geometry
