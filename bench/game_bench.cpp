@@ -178,21 +178,26 @@ BENCHMARK(BM_StartUp)->ArgName("saved_horses")->Arg(0)->Arg(120)->UseManualTime(
 
 // --- memory ------------------------------------------------------------------------------------
 
-long PeakRssKiB() {
+// A line of /proc/self/status in KiB: VmHWM, the peak resident size; VmRSS, the resident size now.
+long StatusKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const size_t n = std::char_traits<char>::length(field);
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::stol(line.substr(n + 1));
   return 0;
 }
 
 // Measured in a fresh process (this program again, running only the probe below), so that
 // the peak is this stable's and no earlier benchmark's: the peak resident size after a second
-// of play, and the heap bytes each horse adds (the stable with N horses against the same game
-// with one horse per track), against the bytes per horse of the bare loop's arrays.
+// of play, the resident size then with the memory the allocator holds free given back (the
+// horses' first finish, whose floating labels are gone by then, sets the peak), and the heap bytes each horse adds (the stable with N horses against the same
+// game with one horse per track), against the bytes per horse of the bare loop's arrays.
 struct MemoryFigures {
-  double peakMiB = 0;
+  double peakKiB = 0;
+  double steadyKiB = 0;
   double bytesPerHorse = 0;
+  int horses = 0;
 };
 
 constexpr const char* kProbeVariable = "PADDOCK_MEMORY_PROBE";
@@ -211,16 +216,21 @@ void BM_MemoryProbe(benchmark::State& state) {
     GameStable all(horses);
     const size_t withAll = mallinfo2().uordblks - before;
     all.session->RunFor(1, kFrame);
-    const int extra = all.Count() - 6;
+    m.horses = all.Count();
+    const int extra = m.horses - 6;
     m.bytesPerHorse = extra > 0 ? (static_cast<double>(withAll) - static_cast<double>(withFew)) / extra : 0;
-    m.peakMiB = static_cast<double>(PeakRssKiB()) / 1024;
+    m.peakKiB = static_cast<double>(StatusKiB("VmHWM"));
+    // What the live stable holds: the allocator keeps what the labels gave back unless asked.
+    malloc_trim(0);
+    m.steadyKiB = static_cast<double>(StatusKiB("VmRSS"));
   }
-  std::ofstream(std::getenv(kProbeVariable)) << m.peakMiB << ' ' << m.bytesPerHorse << '\n';
+  std::ofstream(std::getenv(kProbeVariable)) << m.peakKiB << ' ' << m.steadyKiB << ' ' << m.bytesPerHorse << ' '
+                                               << m.horses << '\n';
 }
-// Registered only inside the probe's own process.
+// Registered only inside the probe's own process; 0 is the game with one horse per track.
 [[maybe_unused]] const bool kProbeRegistered = [] {
   if (std::getenv(kProbeVariable))
-    benchmark::RegisterBenchmark("BM_MemoryProbe", BM_MemoryProbe)->Arg(1000)->Arg(10000)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_MemoryProbe", BM_MemoryProbe)->Arg(0)->Arg(1000)->Arg(10000)->Iterations(1);
   return true;
 }();
 
@@ -233,16 +243,25 @@ MemoryFigures MeasureInFreshProcess(int horses) {
   const std::string run = std::string(kProbeVariable) + "=" + file + " '" + self +
                           "' --benchmark_filter='^BM_MemoryProbe/" + std::to_string(horses) + "/' > /dev/null 2>&1";
   MemoryFigures m;
-  if (std::system(run.c_str()) == 0) std::ifstream(file) >> m.peakMiB >> m.bytesPerHorse;
+  if (std::system(run.c_str()) == 0) std::ifstream(file) >> m.peakKiB >> m.steadyKiB >> m.bytesPerHorse >> m.horses;
   std::remove(file);
   return m;
 }
 
+// The resident KiB each horse adds, peak and after the first finish, against the game with one
+// horse per track, measured in a process of its own just before.
 void BM_Memory(benchmark::State& state) {
   const int horses = static_cast<int>(state.range(0));
-  MemoryFigures m;
-  for (auto _ : state) m = MeasureInFreshProcess(horses);
-  state.counters["peak_MiB"] = m.peakMiB;
+  MemoryFigures m, few;
+  for (auto _ : state) {
+    few = MeasureInFreshProcess(0);
+    m = MeasureInFreshProcess(horses);
+  }
+  const double extra = m.horses - few.horses;
+  state.counters["peak_MiB"] = m.peakKiB / 1024;
+  state.counters["steady_MiB"] = m.steadyKiB / 1024;
+  state.counters["peak_KiB/horse"] = extra > 0 ? (m.peakKiB - few.peakKiB) / extra : 0;
+  state.counters["steady_KiB/horse"] = extra > 0 ? (m.steadyKiB - few.steadyKiB) / extra : 0;
   state.counters["bytes/horse"] = m.bytesPerHorse;
   state.counters["bare_bytes/horse"] = static_cast<double>(BareStable::kBytesPerHorse);
   state.counters["ratio"] = m.bytesPerHorse / static_cast<double>(BareStable::kBytesPerHorse);
