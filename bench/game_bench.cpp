@@ -191,8 +191,9 @@ long StatusKiB(const char* field) {
 // Measured in a fresh process (this program again, running only the probe below), so that
 // the peak is this stable's and no earlier benchmark's: the peak resident size after a second
 // of play, the resident size then with the memory the allocator holds free given back (the
-// horses' first finish, whose floating labels are gone by then, sets the peak), and the heap bytes each horse adds (the stable with N horses against the same
-// game with one horse per track), against the bytes per horse of the bare loop's arrays.
+// horses' first finish, whose floating labels are gone by then, sets the peak), and the heap bytes each horse adds (the
+// stable with N horses against the same game with one horse per track), against the bytes per horse of the bare loop's
+// arrays.
 struct MemoryFigures {
   double peakKiB = 0;
   double steadyKiB = 0;
@@ -224,8 +225,8 @@ void BM_MemoryProbe(benchmark::State& state) {
     malloc_trim(0);
     m.steadyKiB = static_cast<double>(StatusKiB("VmRSS"));
   }
-  std::ofstream(std::getenv(kProbeVariable)) << m.peakKiB << ' ' << m.steadyKiB << ' ' << m.bytesPerHorse << ' '
-                                               << m.horses << '\n';
+  std::ofstream(std::getenv(kProbeVariable))
+      << m.peakKiB << ' ' << m.steadyKiB << ' ' << m.bytesPerHorse << ' ' << m.horses << '\n';
 }
 // Registered only inside the probe's own process; 0 is the game with one horse per track.
 [[maybe_unused]] const bool kProbeRegistered = [] {

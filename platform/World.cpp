@@ -19,6 +19,8 @@ std::vector<World*>& LiveWorlds() {
 }
 World* gCurrent = nullptr;
 constexpr double kStepTolerance = 1e-9;
+// Room a frame's passing lists keep between frames; more is given back once used.
+constexpr size_t kKeptRoom = 4096;
 }  // namespace
 
 World::World(WorldConfig config) : config_(config), rng_(config.seed) {
@@ -332,7 +334,12 @@ void World::Tick(float frameTime) {
     c->started_ = true;
     c->Start();
   }
-  startQueue_.clear();
+  // A burst of new objects (thousands of horses or labels at once) leaves a long queue: its
+  // room goes back instead of staying with the world for the rest of the run.
+  if (startQueue_.capacity() > kKeptRoom)
+    std::vector<Component*>().swap(startQueue_);
+  else
+    startQueue_.clear();
 
   // 4. Update.
   for (size_t i = 0; i < updaters_.size(); ++i) {
@@ -386,6 +393,7 @@ void World::EndOfFrame() {
       DestroyNow(obj);
     }
   }
+  if (removedThisBatch_.bucket_count() > kKeptRoom) removedThisBatch_ = {};
   if (pendingScene_ >= 0) {
     int scene = pendingScene_;
     pendingScene_ = -1;
