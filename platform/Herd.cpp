@@ -41,10 +41,10 @@ void Herd::GiveBack(size_t i) {
   t.runner_ = -1;
 }
 
-void Herd::KeepShape(RunnerLinks& l) {
+void Herd::KeepShape(Runner& r, const RunnerLinks& l) {
   Vector3 lo, hi;
   geometry::RoughSphereBounds({}, l.localScale, l.colliderCenter, l.colliderRadius, lo, hi);
-  l.roughRadius = hi.x;
+  r.roughRadius = hi.x;
 }
 
 int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveState& drive, NavMeshAgent& agent,
@@ -73,11 +73,11 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
   l.localScale = t.localScale_;
   if (auto* sphere = obj->GetComponent<SphereCollider>())
     if (auto* physics = world_.FindService<PhysicsService>()) {
-      l.physicsSlot = physics->TakeRunner(*sphere);
+      r.physicsSlot = physics->TakeRunner(*sphere);
       l.collider = sphere;
       l.colliderCenter = sphere->center;
       l.colliderRadius = sphere->radius;
-      KeepShape(l);
+      KeepShape(r, l);
     }
   const Runner* oldData = rows_.data();
   const auto offset = static_cast<std::ptrdiff_t>(at);
@@ -100,13 +100,15 @@ void Herd::Leave(int row) {
   GiveBack(at);
   NavMeshAgent& agent = *l.agentComponent;
   if (agent.isActiveAndEnabled()) world_.Service<NavigationService>().Add(agent);
-  if (l.physicsSlot >= 0)
-    if (auto* physics = world_.FindService<PhysicsService>()) physics->ReleaseRunner(l.physicsSlot, *l.collider);
+  if (rows_[at].physicsSlot >= 0)
+    if (auto* physics = world_.FindService<PhysicsService>())
+      physics->ReleaseRunner(rows_[at].physicsSlot, *l.collider);
   world_.SetUpdatedByService(l.driverComponent, false);
   DropChain(rows_[at].chain);
   // What every pass reads of a row says it is not there.
   rows_[at].gone = true;
   rows_[at].agentLive = false;
+  rows_[at].physicsSlot = -1;
   slowAt_[at] = kNever;
   links_[at] = RunnerLinks{};
   ++gone_;
@@ -163,7 +165,7 @@ void Herd::Pull(int row) {
   }
   l.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
-  KeepShape(l);
+  KeepShape(r, l);
 }
 
 void Herd::OnObjectDestroyed(GameObject& obj) {

@@ -161,6 +161,10 @@ struct Runner {
   bool agentLive = false;  // the agent is enabled in an active hierarchy
   bool animated = false;   // there is an animator to feed
   bool gone = false;       // left; the row goes at the next pass
+  // The finish test's: its sphere collider's slot (-1: none), and the rough box's half size at
+  // the runner's own scale (RunnerLinks keeps the collider's shape).
+  int32_t physicsSlot = -1;
+  float roughRadius = 0;
   AgentState agent;
   DriveState drive;
   AnimatorFeed feed;
@@ -174,12 +178,10 @@ struct RunnerLinks {
   NavMeshAgent* agentComponent = nullptr;
   Animator* animator = nullptr;
   Vector3 localScale{1, 1, 1};
-  // Its sphere collider, looked up among the triggers from here (PhysicsService::TakeRunner).
-  int physicsSlot = -1;
+  // Its sphere collider, looked up among the triggers from its row (PhysicsService::TakeRunner).
   const Collider* collider = nullptr;
   Vector3 colliderCenter{};
   float colliderRadius = 0;
-  float roughRadius = 0;  // the rough box's half size at the runner's own scale
 };
 
 class Herd : public EngineService {
@@ -251,7 +253,7 @@ class Herd : public EngineService {
   // The components of a row take their state back from it.
   void GiveBack(size_t i);
   // The rough box's size at the runner's own scale, from the collider's shape.
-  static void KeepShape(RunnerLinks& l);
+  static void KeepShape(Runner& r, const RunnerLinks& l);
   // Drops the rows of runners that left, keeping the order: a stable of thousands that goes at
   // once (a quit, a new scene) costs one pass instead of one shift of every row per runner.
   void DropGone();
@@ -310,7 +312,7 @@ inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
                                 lo, hi);
     return;
   }
-  const float h = l.roughRadius;
+  const float h = r.roughRadius;
   lo = p - Vector3{h, h, h};
   hi = p + Vector3{h, h, h};
 }

@@ -375,18 +375,18 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
   herd->RefreshChains();
   for (size_t i = 0; i < herd->size(); ++i) {
     const int row = static_cast<int>(i);
-    const RunnerLinks& l = herd->links(row);
-    if (l.physicsSlot < 0) continue;
+    const int slot = herd->row(row).physicsSlot;
+    if (slot < 0) continue;
     // The box first: most runners are near no trigger, and their slots are not read at all.
     if (!all) {
       Vector3 lo, hi;
       herd->RoughBounds(row, lo, hi);
       if (!m.triggerGrid.Near(lo, hi)) continue;
     }
-    const Impl::Slot& s = m.at(l.physicsSlot);
-    if (!s.herded || s.collider != l.collider) continue;
+    const Impl::Slot& s = m.at(slot);
+    if (!s.herded || s.collider != herd->links(row).collider) continue;
     ComputeShape(*s.collider, *s.object, local);
-    m.FindTriggerContacts(l.physicsSlot, local);
+    m.FindTriggerContacts(slot, local);
   }
 }
 
