@@ -454,6 +454,33 @@ TEST(CurrentWorld, StaysALiveWorldWhateverOrderWorldsEndIn) {
   }
 }
 
+// Services are found by a number per type that every world shares: each world still has
+// its own, none before it is asked for, and the one it made whatever the other worlds made
+// first or made since.
+TEST(Services, EachWorldFindsItsOwnWhicheverWorldMadeATypeFirst) {
+  struct First : EngineService {
+    explicit First(World&) {}
+  };
+  struct Second : EngineService {
+    explicit Second(World&) {}
+  };
+  World a, b;
+  EXPECT_EQ(a.FindService<First>(), nullptr);
+  Second& bSecond = b.Service<Second>();  // the type's number taken in b
+  First& aFirst = a.Service<First>();
+  EXPECT_EQ(a.FindService<Second>(), nullptr);
+  EXPECT_EQ(b.FindService<First>(), nullptr);
+  Second& aSecond = a.Service<Second>();
+  EXPECT_NE(&aSecond, &bSecond);
+  EXPECT_EQ(&a.Service<First>(), &aFirst);
+  EXPECT_EQ(a.FindService<Second>(), &aSecond);
+  EXPECT_EQ(b.FindService<Second>(), &bSecond);
+  World c;  // made after both types have their numbers
+  EXPECT_EQ(c.FindService<First>(), nullptr);
+  EXPECT_EQ(c.FindService<Second>(), nullptr);
+  EXPECT_NE(&c.Service<First>(), &aFirst);
+}
+
 TEST(RandomRanges, IntegerExcludesUpperFloatIncludesBoth) {
   Rng rng(7);
   bool sawTwo = false, sawThree = false;
