@@ -16,28 +16,77 @@ ParticleSystem::ParticleSystem(const ParticleSystem& other)
       size(other.size),
       seed(other.seed) {}
 
-float ParticleSystem::NextUnit() {
-  // SplitMix64: small, and enough for a sparkle.
-  uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+namespace {
+// SplitMix64: small, and enough for a sparkle. [0, 1)
+float NextUnit(uint64_t& state) {
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   z ^= z >> 31;
   return static_cast<float>(z >> 40) / static_cast<float>(1ull << 24);
 }
 
+// One step of a particle, as every frame makes it; true when it is gone after it.
+bool Age(Particle& p, float dt) {
+  p.age += dt;
+  p.position += p.velocity * dt;
+  return p.age >= p.lifetime;
+}
+}  // namespace
+
 void ParticleSystem::Emit(int count) {
-  rng_ = (static_cast<uint64_t>(seed) << 32) ^ (++bursts_ * 0x2545F4914F6CDD1Dull);
-  float life = std::max(0.05f, duration);
-  for (int i = 0; i < count; ++i) {
-    float angle = NextUnit() * 2 * kPi;
-    float lift = NextUnit() * 2 - 1;
-    float flat = std::sqrt(std::max(0.0f, 1 - lift * lift));
-    float v = speed * (0.5f + 0.5f * NextUnit());
-    Particle p;
-    p.velocity = Vector3{flat * std::cos(angle), lift, flat * std::sin(angle)} * v;
-    p.lifetime = life * (0.6f + 0.4f * NextUnit());
-    particles_.push_back(p);
+  // A burst made while others wait is the moment to forget those certainly gone: the list
+  // stays a few bursts long however long nobody looks.
+  std::erase_if(bursts_, [&](const Burst& b) { return Gone(b, steps_ - b.step, dt_); });
+  bursts_.push_back({.seed = seed,
+                     .number = ++burstCount_,
+                     .count = count,
+                     .life = std::max(0.05f, duration),
+                     .speed = speed,
+                     .step = steps_});
+}
+
+bool ParticleSystem::Gone(const Burst& b, uint32_t steps, float dt) {
+  // No particle of a burst outlives `life`. Its age is the sum of `steps` float additions of
+  // `dt`, each off by at most 2^-24 of a sum below life + dt while it lives; the bound is
+  // taken twice over.
+  if (dt <= 0 || steps == 0) return false;
+  const double n = steps;
+  return n * dt - n * (b.life + dt) * 1.2e-7 >= b.life;
+}
+
+void ParticleSystem::CatchUp() const {
+  const uint32_t behind = steps_ - caughtUp_;
+  std::erase_if(particles_, [&](Particle& p) {
+    for (uint32_t i = 0; i < behind; ++i)
+      if (Age(p, dt_)) return true;
+    return false;
+  });
+  for (const Burst& b : bursts_) {
+    const uint32_t steps = steps_ - b.step;
+    if (Gone(b, steps, dt_)) continue;
+    uint64_t rng = (static_cast<uint64_t>(b.seed) << 32) ^ (b.number * 0x2545F4914F6CDD1Dull);
+    for (int k = 0; k < b.count; ++k) {
+      float angle = NextUnit(rng) * 2 * kPi;
+      float lift = NextUnit(rng) * 2 - 1;
+      float flat = std::sqrt(std::max(0.0f, 1 - lift * lift));
+      float v = b.speed * (0.5f + 0.5f * NextUnit(rng));
+      Particle p;
+      p.velocity = Vector3{flat * std::cos(angle), lift, flat * std::sin(angle)} * v;
+      p.lifetime = b.life * (0.6f + 0.4f * NextUnit(rng));
+      bool gone = false;
+      for (uint32_t i = 0; i < steps && !gone; ++i) gone = Age(p, dt_);
+      if (!gone) particles_.push_back(p);
+    }
   }
+  bursts_.clear();
+  caughtUp_ = steps_;
+}
+
+void ParticleSystem::Clear() {
+  particles_.clear();
+  bursts_.clear();
+  caughtUp_ = steps_;
 }
 
 void ParticleSystem::Play() {
@@ -50,16 +99,17 @@ void ParticleSystem::Play() {
 void ParticleSystem::Stop() {
   playing_ = false;
   time_ = 0;
-  particles_.clear();
+  Clear();
 }
 
 void ParticleSystem::Step(float dt) {
   if (dt <= 0) return;
-  for (auto& p : particles_) {
-    p.age += dt;
-    p.position += p.velocity * dt;
+  // Waiting steps are all of one length: a step of another length moves them on first.
+  if (dt != dt_) {
+    CatchUp();
+    dt_ = dt;
   }
-  std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+  ++steps_;
   if (!playing_) return;
   float before = time_;
   time_ += dt;
@@ -70,7 +120,7 @@ void ParticleSystem::Step(float dt) {
     for (long i = 0; i < cycles; ++i) Emit(burst);
   } else if (time_ >= d) {
     playing_ = false;
-    particles_.clear();
+    Clear();
   }
 }
 

@@ -7,6 +7,11 @@
 // playing changes nothing (use Emit for an extra burst), and an effect with playOnAwake
 // plays whenever its object is shown. The sparkle is deterministic: it depends only on
 // `seed` and on how many bursts the effect has made, never on the game's random numbers.
+//
+// Only a renderer looks at the particles, and the headless runs and the simulator have none:
+// a burst is kept as its numbers and the steps as a count, and the particles are worked out
+// when someone reads them, step by step exactly as if each frame had moved them. A burst whose
+// particles are certainly gone by then is never worked out at all.
 #pragma once
 
 #include <algorithm>
@@ -48,7 +53,10 @@ class ParticleSystem : public Component {
   bool isPlaying() const { return playing_; }
   // Seconds since the effect started playing.
   float time() const { return time_; }
-  const std::vector<Particle>& particles() const { return particles_; }
+  const std::vector<Particle>& particles() const {
+    if (!bursts_.empty() || (!particles_.empty() && caughtUp_ != steps_)) CatchUp();
+    return particles_;
+  }
 
   // Ages the particles and emits the next burst; the service calls it.
   void Step(float dt);
@@ -57,13 +65,30 @@ class ParticleSystem : public Component {
   void OnDisable() override;
 
  private:
-  float NextUnit();  // [0, 1)
+  // A burst as Emit made it: what its particles are drawn from, and the step they start at.
+  struct Burst {
+    uint32_t seed = 0;
+    uint32_t number = 0;
+    int count = 0;
+    float life = 0;
+    float speed = 0;
+    uint32_t step = 0;
+  };
+  // Moves the particles and the bursts on to the last step and drops the ones gone.
+  void CatchUp() const;
+  // Whether every particle of `b` is gone `steps` steps of `dt` after it was made.
+  static bool Gone(const Burst& b, uint32_t steps, float dt);
+  void Clear();
 
-  std::vector<Particle> particles_;
+  // The particles as of step `caughtUp_`, and the bursts made since.
+  mutable std::vector<Particle> particles_;
+  mutable std::vector<Burst> bursts_;
+  mutable uint32_t caughtUp_ = 0;
+  uint32_t steps_ = 0;  // steps taken, all of length `dt_` since the last catch-up
+  float dt_ = 0;
   bool playing_ = false;
   float time_ = 0;
-  uint32_t bursts_ = 0;
-  uint64_t rng_ = 0;
+  uint32_t burstCount_ = 0;
   size_t serviceSlot_ = 0;
   friend class EffectsService;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/Audio.h"
 #include "platform/Effects.h"
 #include "platform/Log.h"
@@ -65,6 +67,91 @@ TEST(ParticleSystemTest, TheSparkleIsRepeatableAndLeavesTheGameRandomAlone) {
   // Both worlds drew nothing from their generator.
   World fresh;
   EXPECT_EQ(a.random().Next(), fresh.random().Next());
+}
+
+// Nobody but a renderer reads the particles, so they are worked out only when read; what a
+// read gives must be what a read after every single frame gives, bit for bit, however long
+// nobody looked and whatever happened meanwhile.
+TEST(ParticleSystemTest, ParticlesReadLateAreThoseReadEveryFrame) {
+  struct Script {
+    const char* what;
+    bool loop;
+    float duration;
+    // Called before each frame with its number; returns the frame's length.
+    std::function<float(int, ParticleSystem&)> frame;
+    int frames;
+    int readEvery;  // the late reader's pace
+  };
+  const Script scripts[] = {
+      {"a looping effect, read once a second", true, 0.3f, [](int, ParticleSystem&) { return kFrame; }, 600, 60},
+      {"a looping effect, read only at the end", true, 0.3f, [](int, ParticleSystem&) { return kFrame; }, 900, 100000},
+      {"a one-shot with extra bursts", false, 2.0f,
+       [](int f, ParticleSystem& ps) {
+         if (f % 17 == 0) ps.Emit(3);
+         return kFrame;
+       },
+       400, 23},
+      {"frames of changing length", true, 0.25f,
+       [](int f, ParticleSystem&) { return f % 50 < 25 ? kFrame : 1.0f / 30 + (f % 3) * 0.001f; }, 500, 37},
+      {"settings changed between bursts, stopped and played again", true, 0.2f,
+       [](int f, ParticleSystem& ps) {
+         ps.speed = 40.0f + static_cast<float>(f % 7);
+         ps.seed = static_cast<uint32_t>(f / 40);
+         ps.duration = f % 100 < 50 ? 0.2f : 0.45f;
+         if (f % 130 == 0) ps.Stop();
+         if (f % 130 == 5) ps.Play();
+         return kFrame;
+       },
+       700, 41},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.what);
+    World every, late;
+    auto make = [&](World& w) {
+      auto* ps = w.CreateObject("fx")->AddComponent<ParticleSystem>();
+      ps->loop = script.loop;
+      ps->duration = script.duration;
+      return ps;
+    };
+    ParticleSystem* a = make(every);
+    ParticleSystem* b = make(late);
+    for (int f = 1; f <= script.frames; ++f) {
+      every.Tick(script.frame(f, *a));
+      late.Tick(script.frame(f, *b));
+      const auto& seen = a->particles();
+      if (f % script.readEvery != 0 && f != script.frames) continue;
+      const auto& read = b->particles();
+      ASSERT_EQ(read.size(), seen.size()) << "frame " << f;
+      for (size_t i = 0; i < read.size(); ++i) {
+        ASSERT_EQ(read[i].position, seen[i].position) << "frame " << f << ", particle " << i;
+        ASSERT_EQ(read[i].velocity, seen[i].velocity) << "frame " << f << ", particle " << i;
+        ASSERT_EQ(read[i].age, seen[i].age) << "frame " << f << ", particle " << i;
+        ASSERT_EQ(read[i].lifetime, seen[i].lifetime) << "frame " << f << ", particle " << i;
+      }
+      EXPECT_EQ(b->isPlaying(), a->isPlaying()) << "frame " << f;
+    }
+  }
+}
+
+// A particle ages and moves by each frame it lived, whatever their lengths and whenever it is
+// read: the frames a late read works out are those that passed.
+TEST(ParticleSystemTest, AParticleMovesByEachFrameItLived) {
+  World world;
+  auto* ps = world.CreateObject("fx")->AddComponent<ParticleSystem>();
+  ps->Stop();
+  ps->duration = 5;
+  ps->Emit(1);
+  const Vector3 v = ps->particles().at(0).velocity;
+  Particle expected;
+  expected.velocity = v;
+  for (float dt : {kFrame, kFrame, 1.0f / 30, 0.05f, 1.0f / 30, kFrame}) {
+    world.Tick(dt);
+    expected.age += dt;
+    expected.position += v * dt;
+  }
+  ASSERT_EQ(ps->particles().size(), 1u);
+  EXPECT_EQ(ps->particles()[0].age, expected.age);
+  EXPECT_EQ(ps->particles()[0].position, expected.position);
 }
 
 class AudioTest : public ::testing::Test {
