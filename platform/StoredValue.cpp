@@ -94,6 +94,10 @@ std::string CoinsPref::Encode(int64_t value) {
 }
 
 int64_t CoinsPref::get() const {
+  static const char kCoins = 0;
+  PrefKey::Decoded& kept = key_.decoded();
+  const uint64_t values = Prefs().valuesVersion();
+  if (values != 0 && kept.values == values && kept.by == &kCoins) return kept.whole;
   const std::string* text = FindText(key_);
   if (!text) return def_;
   std::string_view s = TrimBlanks(*text);
@@ -104,6 +108,7 @@ int64_t CoinsPref::get() const {
     ReportUnreadable(key_.str(), *text, "a 64-bit whole number");
     return def_;
   }
+  kept = {.values = values, .by = &kCoins, .whole = value};
   return value;
 }
 
@@ -127,9 +132,16 @@ CoinsPref& CoinsPref::operator-=(int64_t amount) {
 }
 
 double RatingPref::get() const {
+  const Culture& culture = Culture::Current();
+  PrefKey::Decoded& kept = key_.decoded();
+  const uint64_t values = Prefs().valuesVersion();
+  if (values != 0 && kept.values == values && kept.by == &culture) return kept.real;
   const std::string* text = FindText(key_);
   if (!text) return def_;
-  if (auto value = Culture::Current().ParseNumber(*text)) return *value;
+  if (auto value = culture.ParseNumber(*text)) {
+    kept = {.values = values, .by = &culture, .real = *value};
+    return *value;
+  }
   ReportUnreadable(key_.str(), *text, "a number");
   return def_;
 }

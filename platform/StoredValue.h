@@ -1,6 +1,7 @@
 // Typed handles on stored preferences. A handle holds its key and default; it reads the
-// current store on every use and writes at once, so nothing is cached and two handles on
-// one key always agree. The encodings of values that are not plain numbers live here, once:
+// current store on every use and writes at once, so two handles on one key always agree
+// (a number decoded from text is kept only while the store has written nothing since). The encodings of values that are
+// not plain numbers live here, once:
 //   FlagPref   int, true only when the stored int is exactly 1; writes 1 or 0
 //   CoinsPref  text, a 64-bit decimal number; += and -= saturate instead of wrapping
 //   RatingPref text, up to 15 significant digits in the device culture's number form
@@ -38,12 +39,25 @@ class PrefKey {
     return Refind(s);
   }
 
+  // The number a handle last decoded from this key's text (a coin total, a rating), with the
+  // store's valuesVersion() it was read at and what decoded it (the handle's kind, the
+  // culture). Values versions are never reused, by any store: while the current store's
+  // stays that, nothing was written anywhere since and the text decodes the same.
+  struct Decoded {
+    uint64_t values = 0;  // 0: nothing kept
+    const void* by = nullptr;
+    int64_t whole = 0;
+    double real = 0;
+  };
+  Decoded& decoded() const { return decoded_; }
+
  private:
   const PrefValue* Refind(const PrefStore& s) const;
   std::string key_;
   mutable const PrefStore* store_ = nullptr;
   mutable uint64_t keys_ = 0;
   mutable const PrefValue* value_ = nullptr;
+  mutable Decoded decoded_;
 };
 
 // The one PrefKey of `text` for the rest of the run: made on first use and never freed, so a
@@ -64,6 +78,7 @@ class HandleKey {
   HandleKey& operator=(const HandleKey&) = delete;
   const std::string& str() const { return key_->str(); }
   const PrefValue* Find() const { return key_->Find(); }
+  PrefKey::Decoded& decoded() const { return key_->decoded(); }
   // The stored value if it is a T, else nothing (a key holding another kind reads as absent).
   template <class T>
   const T* FindAs() const {

@@ -77,6 +77,52 @@ TEST_F(StoredValueTest, AKeptKeyReadsWhatALookUpReadsThroughEveryChange) {
   EXPECT_EQ(IntPref(key, 0).key(), "level");
 }
 
+// A coin total or a rating decoded from text is kept on the key until anything is written:
+// through every change a kept key's read gives what a fresh look-up and decode gives, for
+// both kinds read in turn through the one key.
+TEST_F(StoredValueTest, ADecodedNumberIsWhatAFreshReadDecodesThroughEveryChange) {
+  auto key = std::make_shared<const PrefKey>("total");
+  auto other = std::make_unique<MemoryPrefStore>();
+  std::unique_ptr<ScopedPrefs> switched;
+  std::unique_ptr<ScopedCulture> culture;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"absent", [] {}},
+      {"written by a handle", [] { CoinsPref("total", 0) = 120; }},
+      {"read again, nothing written", [] {}},
+      {"rewritten in place by the store", [&] { store.SetString("total", "4500"); }},
+      {"another key written", [] { CoinsPref("other", 0) = 1; }},
+      {"a fraction in the device's form", [&] { store.SetString("total", "1,5"); }},
+      {"the culture changed, nothing written", [&] { culture = std::make_unique<ScopedCulture>("de-DE"); }},
+      {"the culture back", [&] { culture.reset(); }},
+      {"blanks around a number", [&] { store.SetString("total", " 77 "); }},
+      {"unreadable text", [&] { store.SetString("total", "77 coins"); }},
+      {"another kind under the key", [&] { store.SetInt("total", 5); }},
+      {"written again", [] { CoinsPref("total", 0) = -3; }},
+      {"its key deleted", [&] { store.DeleteKey("total"); }},
+      {"another store installed",
+       [&] {
+         other->SetString("total", "9");
+         switched = std::make_unique<ScopedPrefs>(*other);
+       }},
+      {"the first store back",
+       [&] {
+         CoinsPref("total", 0) = 31;  // written in the other store
+         switched.reset();
+       }},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    for (int pass = 0; pass < 2; ++pass) {  // the second read comes through what the first kept
+      EXPECT_EQ(CoinsPref(key, -1).get(), CoinsPref("total", -1).get()) << step.what;
+      EXPECT_EQ(RatingPref(key, -2).get(), RatingPref("total", -2).get()) << step.what;
+    }
+  }
+}
+
 // The simulator skips a look at the game while the store's values version stays put: every
 // write and removal must move it, and no read may.
 TEST_F(StoredValueTest, EveryWriteMovesTheValuesVersionAndNoReadDoes) {
