@@ -210,16 +210,24 @@ void Herd::CopyChain(RunnerChain& c) {
     }
     const Transform& t = a->transform;
     const LocalPlacement& tp = *t.place_;
-    c.level[depth++] = {tp.localPosition, tp.localRotation, t.localScale_, tp.plain};
+    c.level[depth++] = {tp.localPosition, tp.localRotation, t.localScale_, tp.plain, tp.version};
     plain &= tp.plain;
   }
   c.depth = depth;
   c.plain = plain;
 }
 
+bool Herd::Stale(const RunnerChain& c) {
+  if (c.depth < 0) return true;
+  const GameObject* a = c.parent;
+  for (int k = 0; k < c.depth; ++k, a = a->parent())
+    if (!a || a->transform.place_->version != c.level[k].version) return true;
+  return a != nullptr;
+}
+
 void Herd::RefreshChains() {
   for (RunnerChain& c : chains_)
-    if (c.users > 0) CopyChain(c);
+    if (c.users > 0 && Stale(c)) CopyChain(c);
   chainsAt_ = world_.transformVersion();
 }
 

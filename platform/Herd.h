@@ -142,6 +142,7 @@ struct RunnerChain {
     Quaternion rotation;
     Vector3 scale;
     bool plain;
+    uint64_t version;  // the level's transform version when copied
   };
   const GameObject* parent = nullptr;
   int users = 0;      // rows under this parent; a chain no row uses is not read
@@ -261,6 +262,9 @@ class Herd : public EngineService {
   int TakeChain(const GameObject* parent);
   void DropChain(int chain);
   static void CopyChain(RunnerChain& c);
+  // Whether a level of the chain was written (moved, turned, scaled, given another parent)
+  // since it was copied.
+  static bool Stale(const RunnerChain& c);
   // As Transform::WorldToChain, over the row's chain.
   Vector3 ToChain(const Runner& r, Vector3 world) const;
 
