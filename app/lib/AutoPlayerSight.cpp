@@ -1,6 +1,7 @@
 #include "app/lib/AutoPlayerSight.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/UI.h"
 
@@ -81,9 +82,40 @@ Sight::~Sight() {
 void Sight::Refresh(const World& world) {
   if (world.structureVersion() == version_) return;
   version_ = world.structureVersion();
-  if (components_.size() > kMostEntries) components_.clear();
+  if (componentsUsed_ > kMostEntries) {
+    std::fill(components_.begin(), components_.end(), Slot{});
+    componentsUsed_ = 0;
+  }
   if (buttons_.size() > kMostEntries) buttons_.clear();
   if (children_.size() > kMostEntries) children_.clear();
+}
+
+Sight::Found& Sight::Entry(Key k, bool& made) {
+  assert(k.obj && "Sight: ask about an object, not about nothing");
+  // At most half full: a miss ends at an empty slot within a probe or two.
+  if (2 * (componentsUsed_ + 1) > components_.size()) {
+    std::vector<Slot> old(std::max<size_t>(64, 2 * components_.size()));
+    old.swap(components_);
+    componentsUsed_ = 0;
+    for (const Slot& s : old)
+      if (s.key.obj) {
+        bool ignored = false;
+        Entry(s.key, ignored) = s.found;
+      }
+  }
+  const size_t mask = components_.size() - 1;
+  // Mixed, and taken from above the bits that object addresses share.
+  const size_t h = (KeyHash()(k) * 0x9e3779b97f4a7c15ull) >> 20;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    Slot& s = components_[i];
+    if (s.key == k) return s.found;
+    if (!s.key.obj) {
+      s.key = k;
+      ++componentsUsed_;
+      made = true;
+      return s.found;
+    }
+  }
 }
 
 GameObject* Sight::Find(World& world, std::string_view name) {

@@ -40,8 +40,8 @@ class Sight {
   template <class T>
   T* Get(const platform::World& world, const platform::GameObject* obj) {
     Refresh(world);
-    auto [it, made] = components_.try_emplace(Key{obj, TypeTag<T>()});
-    Found& c = it->second;
+    bool made = false;
+    Found& c = Entry(Key{obj, TypeTag<T>()}, made);
     if (made || c.version != obj->treeVersion()) {
       c.version = obj->treeVersion();
       c.component = obj->GetComponent<T>();
@@ -105,6 +105,8 @@ class Sight {
     std::vector<platform::Button*> buttons;
   };
   void Refresh(const platform::World& world);
+  // The entry of `k` in `components_`, made (and `made` set) when there was none.
+  Found& Entry(Key k, bool& made);
 
   uint64_t version_ = ~uint64_t{0};
   // The world's index of the names asked for (a service of that world, so it hears of every
@@ -112,7 +114,15 @@ class Sight {
   friend class NameIndex;
   NameIndex* names_ = nullptr;
   const platform::World* namesWorld_ = nullptr;
-  std::unordered_map<Key, Found, KeyHash> components_;
+  // An object's components asked for, in a table of open addressing over a power of two:
+  // a look-up is a multiply and a probe or two, where a standard map divides by a prime and
+  // follows a node. Several are asked for every frame. An empty slot has no object.
+  struct Slot {
+    Key key{nullptr, nullptr};
+    Found found;
+  };
+  std::vector<Slot> components_;
+  size_t componentsUsed_ = 0;
   // Every button of a subtree, hidden ones included, in the walk's order.
   std::unordered_map<const platform::GameObject*, ButtonList> buttons_;
   // Children of a kind (by component type, or the panels by name).

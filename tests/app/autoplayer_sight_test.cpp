@@ -113,6 +113,38 @@ TEST(AutoPlayerSight, AnswersAsThePlainLookUpsThroughEveryChange) {
   }
 }
 
+// Bonus coins and labels come and go for hours: the sight's table of answers grows, is
+// emptied when it holds too many, and meets new objects at dead ones' addresses, and answers
+// as GetComponent all along.
+TEST(AutoPlayerSight, AnswersForThousandsOfObjectsComingAndGoing) {
+  MemoryPrefStore store;
+  ScopedPrefs prefs{store};
+  World world;
+  paddock::app::Sight sight;
+  std::vector<GameObject*> objects;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 2500; ++i) {
+      GameObject* obj = world.CreateObject("Coin");
+      if ((i + round) % 3 == 0) obj->AddComponent<Button>();
+      if ((i + round) % 5 == 0) obj->AddComponent<paddock::Bonus_Coin>();
+      objects.push_back(obj);
+    }
+    for (GameObject* obj : objects) {
+      ASSERT_EQ(sight.Get<Button>(world, obj), obj->GetComponent<Button>()) << round;
+      ASSERT_EQ(sight.Get<paddock::Bonus_Coin>(world, obj), obj->GetComponent<paddock::Bonus_Coin>()) << round;
+    }
+    std::vector<GameObject*> kept;
+    for (size_t i = 0; i < objects.size(); ++i) {
+      if (i % 2 == static_cast<size_t>(round % 2))
+        world.Destroy(objects[i]);
+      else
+        kept.push_back(objects[i]);
+    }
+    world.Tick(1.0f / 60);
+    objects = std::move(kept);
+  }
+}
+
 // A player's sight remembers its world's index of names; a world that ends takes the index
 // with it, and a sight used again on a new world (even one made at the same address) looks
 // there afresh.
