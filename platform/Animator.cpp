@@ -46,7 +46,7 @@ Animator::Animator(const Animator& other)
       defaultState(other.defaultState),
       floats_(other.floats_),
       clips_(other.clips_),
-      ints_(other.ints_) {
+      ints_(other.ints_ ? std::make_unique<std::vector<IntParam>>(*other.ints_) : nullptr) {
   for (size_t i = 0; i < floats_.size(); ++i) {
     floats_[i].value = other.ValueOf(i);
     floats_[i].velocity = 0;
@@ -148,17 +148,19 @@ float Animator::GetFloat(CallName name) const {
 }
 
 void Animator::SetInteger(CallName name, int value) {
-  for (auto& i : ints_)
+  if (!ints_) ints_ = std::make_unique<std::vector<IntParam>>();
+  for (auto& i : *ints_)
     if (i.name == name) {
       i.value = value;
       return;
     }
-  ints_.push_back({name, value});
+  ints_->push_back({name, value});
 }
 
 int Animator::GetInteger(CallName name) const {
-  for (auto& i : ints_)
-    if (i.name == name) return i.value;
+  if (ints_)
+    for (auto& i : *ints_)
+      if (i.name == name) return i.value;
   return 0;
 }
 
@@ -343,6 +345,8 @@ void AnimatorService::LateStep(float dt) {
     animators_[w++] = a;
   }
   animators_.resize(w);
+  // After a burst of labels has gone, the room they took goes back.
+  if (animators_.capacity() > 4096 && animators_.capacity() > 2 * w) animators_.shrink_to_fit();
   holes_ = 0;
 }
 

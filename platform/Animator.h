@@ -187,8 +187,9 @@ class Animator : public Component {
   uint32_t serviceSlot_ = 0;
   int16_t lentForward_ = -1, lentTurn_ = -1;
   bool inService_ = false;
-  // Integer parameters drive transitions, which no animator of a horse or a label has.
-  std::vector<IntParam> ints_;
+  // Integer parameters drive transitions, which no animator of a horse or a label has: kept
+  // apart, made with the first one.
+  std::unique_ptr<std::vector<IntParam>> ints_;
 };
 
 // Steps every animator that is enabled in an active hierarchy, once per frame.

@@ -21,6 +21,13 @@ World* gCurrent = nullptr;
 constexpr double kStepTolerance = 1e-9;
 // Room a frame's passing lists keep between frames; more is given back once used.
 constexpr size_t kKeptRoom = 4096;
+
+// A list that a burst grew to several times what it holds now (the labels of thousands of horses
+// crossing the line together, gone a second later) gives the room back.
+template <class V>
+void GiveBackRoom(V& list) {
+  if (list.capacity() > kKeptRoom && list.capacity() > 2 * list.size()) list.shrink_to_fit();
+}
 }  // namespace
 
 World::World(WorldConfig config) : config_(config), rng_(config.seed) {
@@ -232,6 +239,8 @@ void World::Compact(bool now) {
       components_[w++] = components_[r];
     }
     components_.resize(w);
+    GiveBackRoom(components_);
+    GiveBackRoom(objects_);
     removedComponents_ = 0;
     updatersStale_ = true;
   }
@@ -249,6 +258,8 @@ void World::RebuildUpdaters() {
     if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(static_cast<uint32_t>(i));
     if (c->hasFixedUpdate_) fixedUpdaters_.push_back(static_cast<uint32_t>(i));
   }
+  GiveBackRoom(updaters_);
+  GiveBackRoom(fixedUpdaters_);
 }
 
 // ---------------------------------------------------------------- scenes
