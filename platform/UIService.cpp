@@ -358,7 +358,9 @@ void UIService::Layout() {
   watched_.clear();
   frontier_.clear();
   drivers_.clear();
-  const uint64_t inputs = LayoutVector::layoutInputs();
+  // A step writes its own rect's anchoredPosition (a move by game code taken back), which
+  // nothing laid before it reads; the driven widgets are watched below.
+  bool settled = true;
   // Hidden objects are most of the interface (closed panels): they are laid out when the tree
   // or the screen changes, so that new ones are placed at once, and otherwise when shown.
   bool everything = false;
@@ -408,10 +410,32 @@ void UIService::Layout() {
     }
     if (!e.drives) continue;
     const Parts& parts = *e.parts;
-    for (int k : parts.sliders) Part<Slider>(*e.obj, k)->UpdateVisuals();
-    for (int k : parts.scrollbars) Part<Scrollbar>(*e.obj, k)->UpdateVisuals();
+    // What a driven widget writes into rects below it is laid out further on in this pass;
+    // any other write leaves the next pass to look at every rect again.
+    auto below = [&e](const RectTransform* r) {
+      if (!r) return true;
+      for (const GameObject* o = r->gameObject()->parent(); o; o = o->parent())
+        if (o == e.obj) return true;
+      return false;
+    };
+    for (int k : parts.sliders) {
+      Slider* s = Part<Slider>(*e.obj, k);
+      const uint64_t before = LayoutVector::layoutInputs();
+      s->UpdateVisuals();
+      if (LayoutVector::layoutInputs() != before && !(below(s->fillRect) && below(s->handleRect))) settled = false;
+    }
+    for (int k : parts.scrollbars) {
+      Scrollbar* b = Part<Scrollbar>(*e.obj, k);
+      const uint64_t before = LayoutVector::layoutInputs();
+      b->UpdateVisuals();
+      if (LayoutVector::layoutInputs() != before && !below(b->handleRect)) settled = false;
+    }
     for (int k : parts.scrollRects)
-      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) sr->Sync();
+      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) {
+        const uint64_t before = LayoutVector::layoutInputs();
+        sr->Sync();
+        if (LayoutVector::layoutInputs() != before) settled = false;
+      }
     if (i + 1 < count && layoutVersion_ != world_.structureVersion()) {
       // Nothing in a layout step edits the tree; should one ever, finish by the tree itself.
       layoutBuilt_ = false;
@@ -425,8 +449,8 @@ void UIService::Layout() {
       return;
     }
   }
-  quietKnown_ = LayoutVector::layoutInputs() == inputs && layoutVersion_ == world_.structureVersion();
-  quietInputs_ = inputs;
+  quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
+  quietInputs_ = LayoutVector::layoutInputs();
 }
 
 void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn) {

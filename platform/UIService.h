@@ -193,8 +193,9 @@ class UIService : public EngineService {
   // What the last pass leaves for Quiet: each shown object's transform with its version
   // after its step, the closed objects right below shown ones (a change of activation below
   // them shows nothing), the shown entries with driven widgets, and the count of field
-  // writes before the pass. Kept only when the pass itself wrote no field and changed no
-  // tree: then the next pass starts from a settled interface.
+  // writes after the pass. Kept only when every field the pass wrote was laid out after the
+  // write in the same pass (or waits closed) and no tree changed: then the next pass starts
+  // from a settled interface.
   struct Watched {
     const Transform* transform;
     uint64_t version;
