@@ -87,6 +87,7 @@ class LayoutVector {
     if (!Holds(v)) {
       x.v_ = v.x;
       y.v_ = v.y;
+      written_[inputs_ % kKept] = this;
       ++inputs_;
     }
     return *this;
@@ -104,9 +105,14 @@ class LayoutVector {
   // worlds run on one thread, and a write in another world costs at most one pass that finds
   // nothing to do.
   static uint64_t layoutInputs() { return inputs_; }
+  // The field whose change moved the count from `n`, for the last kKept changes: a layout
+  // pass lays out again only what they touched.
+  static constexpr uint64_t kKept = 256;
+  static const void* Written(uint64_t n) { return written_[n % kKept]; }
 
  private:
   static inline uint64_t inputs_ = 0;
+  static inline const void* written_[kKept] = {};
 };
 static_assert(sizeof(LayoutVector) == sizeof(Vector2));
 
@@ -115,6 +121,8 @@ class RectTransform : public Component {
   RectTransform() = default;
   RectTransform(const RectTransform& other);
 
+  // Kept together and in this order: the layout pass finds the rect of a written field by
+  // its address.
   LayoutVector anchorMin{Vector2{0.5f, 0.5f}};
   LayoutVector anchorMax{Vector2{0.5f, 0.5f}};
   LayoutVector pivot{Vector2{0.5f, 0.5f}};

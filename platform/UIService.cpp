@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/Animator.h"
 #include "platform/Effects.h"
@@ -272,6 +274,7 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
   }
   oldOrder_.clear();
   layoutRects_.assign(layoutOrder_.size(), Rect{});
+  fieldsKnown_ = false;
   layoutRoots_ = roots;
   layoutRootTrees_.clear();
   layoutRootAt_.clear();
@@ -324,66 +327,60 @@ void UIService::AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t cu
   layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
 }
 
-bool UIService::Quiet(const std::vector<Canvas*>& roots) {
+int UIService::EntryOfField(const void* field) {
+  if (!fieldsKnown_) {
+    fieldsAt_.clear();
+    for (size_t i = 0; i < layoutOrder_.size(); ++i)
+      if (const RectTransform* r = layoutOrder_[i].rect)
+        fieldsAt_.push_back({reinterpret_cast<uintptr_t>(&r->anchorMin), static_cast<int>(i)});
+    std::sort(fieldsAt_.begin(), fieldsAt_.end());
+    fieldsKnown_ = true;
+  }
+  // The five fields lie one after another, anchorMin first.
+  constexpr uintptr_t kFields = 5 * sizeof(LayoutVector);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(field);
+  auto it = std::upper_bound(fieldsAt_.begin(), fieldsAt_.end(), std::pair<uintptr_t, int>{at, INT32_MAX});
+  if (it == fieldsAt_.begin()) return -1;
+  --it;
+  return at - it->first < kFields ? it->second : -1;
+}
+
+bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
+  dirty_.clear();
+  const uint64_t inputs = LayoutVector::layoutInputs();
   if (!quietKnown_ || !layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_ ||
-      LayoutVector::layoutInputs() != quietInputs_ || world_.screenWidth() != layoutScreenWidth_ ||
-      world_.screenHeight() != layoutScreenHeight_)
+      world_.screenWidth() != layoutScreenWidth_ || world_.screenHeight() != layoutScreenHeight_ ||
+      inputs - quietInputs_ > LayoutVector::kKept)
     return false;
   for (size_t r = 0; r < roots.size(); ++r) {
     roots[r]->SyncRoot();
     const Rect cr = roots[r]->canvasRect();
     if (std::memcmp(&cr, &layoutRects_[static_cast<size_t>(layoutRootAt_[r])], sizeof(Rect)) != 0) return false;
   }
+  // A field of a rect outside this interface (another world's, one under no canvas) is
+  // found nowhere; a rect destroyed since would have changed the tree.
+  for (uint64_t n = quietInputs_; n != inputs; ++n)
+    if (int at = EntryOfField(LayoutVector::Written(n)); at >= 0) dirty_.push_back(at);
   for (const Watched& w : watched_)
-    if (w.transform->version() != w.version) return false;
-  for (const GameObject* closed : frontier_)
-    if (closed->activeInHierarchy()) return false;
+    if (w.transform->version() != w.version) dirty_.push_back(w.entry);
+  for (int i : frontier_)
+    if (layoutOrder_[static_cast<size_t>(i)].obj->activeInHierarchy()) dirty_.push_back(i);
   for (int i : drivers_) {
     const LayoutEntry& e = layoutOrder_[static_cast<size_t>(i)];
-    for (int k : e.parts->sliders)
-      if (!Part<Slider>(*e.obj, k)->VisualsCurrent()) return false;
-    for (int k : e.parts->scrollbars)
-      if (!Part<Scrollbar>(*e.obj, k)->VisualsCurrent()) return false;
+    bool current = true;
+    for (int k : e.parts->sliders) current = current && Part<Slider>(*e.obj, k)->VisualsCurrent();
+    for (int k : e.parts->scrollbars) current = current && Part<Scrollbar>(*e.obj, k)->VisualsCurrent();
     for (int k : e.parts->scrollRects)
-      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled() && !sr->AtRest()) return false;
+      if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) current = current && sr->AtRest();
+    if (!current) dirty_.push_back(i);
   }
+  std::sort(dirty_.begin(), dirty_.end());
+  dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
   return true;
 }
 
-void UIService::Layout() {
-  std::vector<Canvas*>& roots = roots_;
-  SortedRoots(roots);
-  if (Quiet(roots)) return;
-  quietKnown_ = false;
-  watched_.clear();
-  frontier_.clear();
-  drivers_.clear();
-  // A step writes its own rect's anchoredPosition (a move by game code taken back), which
-  // nothing laid before it reads; the driven widgets are watched below.
-  bool settled = true;
-  // Hidden objects are most of the interface (closed panels): they are laid out when the tree
-  // or the screen changes, so that new ones are placed at once, and otherwise when shown.
-  bool everything = false;
-  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_) {
-    bool same = layoutBuilt_ && roots == layoutRoots_;
-    for (size_t r = 0; same && r < roots.size(); ++r)
-      same = roots[r]->gameObject()->treeVersion() == layoutRootTrees_[r];
-    // The order a rebuild would give is the one at hand when no interface tree changed.
-    if (same)
-      layoutVersion_ = world_.structureVersion();
-    else
-      BuildLayoutOrder(roots);
-    everything = true;
-  }
-  if (world_.screenWidth() != layoutScreenWidth_ || world_.screenHeight() != layoutScreenHeight_) {
-    layoutScreenWidth_ = world_.screenWidth();
-    layoutScreenHeight_ = world_.screenHeight();
-    everything = true;
-  }
-  // The same steps, in the same order, as a recursive walk from each root canvas. Placing a
-  // rect or a canvas moves transforms only; what a driven widget runs is checked after it.
-  const size_t count = layoutOrder_.size();
-  for (size_t i = 0; i < count; ++i) {
+bool UIService::LayEntries(size_t from, size_t to, bool everything, bool& settled) {
+  for (size_t i = from; i < to; ++i) {
     const LayoutEntry& e = layoutOrder_[i];
     Rect& own = layoutRects_[i];
     if (e.root) {
@@ -392,7 +389,8 @@ void UIService::Layout() {
       continue;
     }
     const bool shown = e.obj->activeInHierarchy();
-    if (!shown && layoutOrder_[static_cast<size_t>(e.parent)].obj->activeInHierarchy()) frontier_.push_back(e.obj);
+    if (!shown && layoutOrder_[static_cast<size_t>(e.parent)].obj->activeInHierarchy())
+      frontier_.push_back(static_cast<int>(i));
     if (!everything && !shown) {
       i = static_cast<size_t>(e.end) - 1;
       continue;
@@ -405,7 +403,7 @@ void UIService::Layout() {
       own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
     }
     if (shown) {
-      watched_.push_back({&e.obj->transform, e.obj->transform.version()});
+      watched_.push_back({&e.obj->transform, e.obj->transform.version(), static_cast<int>(i)});
       if (e.drives) drivers_.push_back(static_cast<int>(i));
     }
     if (!e.drives) continue;
@@ -436,21 +434,99 @@ void UIService::Layout() {
         sr->Sync();
         if (LayoutVector::layoutInputs() != before) settled = false;
       }
-    if (i + 1 < count && layoutVersion_ != world_.structureVersion()) {
-      // Nothing in a layout step edits the tree; should one ever, finish by the tree itself.
-      layoutBuilt_ = false;
-      for (size_t r = 0; r < roots.size(); ++r) {
-        Canvas* c = roots[r];
-        c->SyncRoot();
-        Rect cr = c->canvasRect();
-        GameObject& root = *c->gameObject();
-        for (size_t k = 0; k < root.children().size(); ++k) LayoutTree(*root.children()[k], cr);
-      }
-      return;
-    }
+    if (i + 1 < to && layoutVersion_ != world_.structureVersion()) return false;
   }
+  return true;
+}
+
+namespace {
+// Replaces the part of `list` (in entry order) that lies in [from, to) with `fresh`.
+template <class T, class Entry>
+void Splice(std::vector<T>& list, std::vector<T>& fresh, int from, int to, Entry entry) {
+  auto lo = std::partition_point(list.begin(), list.end(), [&](const T& x) { return entry(x) < from; });
+  auto hi = std::partition_point(lo, list.end(), [&](const T& x) { return entry(x) < to; });
+  const auto at = list.erase(lo, hi);
+  list.insert(at, fresh.begin(), fresh.end());
+}
+}  // namespace
+
+void UIService::Layout() {
+  std::vector<Canvas*>& roots = roots_;
+  SortedRoots(roots);
+  bool settled = true;
+  if (FindChanges(roots)) {
+    // Everything else is as a settled pass left it, and its steps would change nothing:
+    // only the subtrees of what changed are laid out, in the order a whole pass would.
+    if (dirty_.empty()) return;
+    quietKnown_ = false;
+    size_t covered = 0;
+    for (int d : dirty_) {
+      const size_t from = static_cast<size_t>(d), to = static_cast<size_t>(layoutOrder_[from].end);
+      if (from < covered) continue;
+      covered = to;
+      freshWatched_.clear();
+      freshFrontier_.clear();
+      freshDrivers_.clear();
+      watched_.swap(freshWatched_);
+      frontier_.swap(freshFrontier_);
+      drivers_.swap(freshDrivers_);
+      const bool whole = LayEntries(from, to, false, settled);
+      watched_.swap(freshWatched_);
+      frontier_.swap(freshFrontier_);
+      drivers_.swap(freshDrivers_);
+      if (!whole) return LayoutByTree(roots);
+      const int f = static_cast<int>(from), t = static_cast<int>(to);
+      Splice(watched_, freshWatched_, f, t, [](const Watched& w) { return w.entry; });
+      Splice(frontier_, freshFrontier_, f, t, [](int i) { return i; });
+      Splice(drivers_, freshDrivers_, f, t, [](int i) { return i; });
+    }
+    quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
+    quietInputs_ = LayoutVector::layoutInputs();
+    return;
+  }
+  quietKnown_ = false;
+  watched_.clear();
+  frontier_.clear();
+  drivers_.clear();
+  // Hidden objects are most of the interface (closed panels): they are laid out when the tree
+  // or the screen changes, so that new ones are placed at once, and otherwise when shown.
+  bool everything = false;
+  if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_) {
+    bool same = layoutBuilt_ && roots == layoutRoots_;
+    for (size_t r = 0; same && r < roots.size(); ++r)
+      same = roots[r]->gameObject()->treeVersion() == layoutRootTrees_[r];
+    // The order a rebuild would give is the one at hand when no interface tree changed.
+    if (same)
+      layoutVersion_ = world_.structureVersion();
+    else
+      BuildLayoutOrder(roots);
+    everything = true;
+  }
+  if (world_.screenWidth() != layoutScreenWidth_ || world_.screenHeight() != layoutScreenHeight_) {
+    layoutScreenWidth_ = world_.screenWidth();
+    layoutScreenHeight_ = world_.screenHeight();
+    everything = true;
+  }
+  // The same steps, in the same order, as a recursive walk from each root canvas. Placing a
+  // rect or a canvas moves transforms only; what a driven widget runs is checked after it.
+  // A step writes its own rect's anchoredPosition (a move by game code taken back), which
+  // nothing laid before it reads.
+  if (!LayEntries(0, layoutOrder_.size(), everything, settled)) return LayoutByTree(roots);
   quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
   quietInputs_ = LayoutVector::layoutInputs();
+}
+
+void UIService::LayoutByTree(const std::vector<Canvas*>& roots) {
+  // Nothing in a layout step edits the tree; should one ever, finish by the tree itself.
+  layoutBuilt_ = false;
+  quietKnown_ = false;
+  for (size_t r = 0; r < roots.size(); ++r) {
+    Canvas* c = roots[r];
+    c->SyncRoot();
+    Rect cr = c->canvasRect();
+    GameObject& root = *c->gameObject();
+    for (size_t k = 0; k < root.children().size(); ++k) LayoutTree(*root.children()[k], cr);
+  }
 }
 
 void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn) {

@@ -146,11 +146,20 @@ class UIService : public EngineService {
     bool drives = false;            // has sliders, scrollbars or scroll views to keep in step
   };
   void BuildLayoutOrder(const std::vector<Canvas*>& roots);
-  // True when a pass now would change nothing: the tree, the root canvases, the screen and
-  // every rect's fields as the last pass found them, and every shown object's transform,
-  // every closed panel's state and every driven widget as it left them. Places the root
-  // canvases on the way, as a pass would first.
-  bool Quiet(const std::vector<Canvas*>& roots);
+  // What changed since a settled pass, into dirty_ (entries whose subtrees need their steps
+  // again; none: a pass would change nothing). False when a whole pass is needed: the tree,
+  // the root canvases or the screen changed, the last pass did not settle, or more fields
+  // were written than are kept. Otherwise everything outside dirty_ is as the last pass left
+  // it: each shown object's transform, every rect's fields, the closed objects right below
+  // shown ones, the driven widgets. Places the root canvases on the way, as a pass would.
+  bool FindChanges(const std::vector<Canvas*>& roots);
+  // The entry whose rect holds that field, or -1.
+  int EntryOfField(const void* field);
+  // The pass's steps for entries [from, to), adding to watched_, frontier_ and drivers_;
+  // clears `settled` for a write the steps after it would not lay out. False when a step
+  // changed the tree.
+  bool LayEntries(size_t from, size_t to, bool everything, bool& settled);
+  void LayoutByTree(const std::vector<Canvas*>& roots);
   // Appends `obj`'s subtree; `oldAt` is its entry in the previous order, or -1, and
   // `current` the structure version at which that order was current. `root` is set for a
   // root canvas.
@@ -190,21 +199,26 @@ class UIService : public EngineService {
   uint64_t layoutVersion_ = 0;
   bool layoutBuilt_ = false;
   int layoutScreenWidth_ = 0, layoutScreenHeight_ = 0;  // the screen of the last layout
-  // What the last pass leaves for Quiet: each shown object's transform with its version
-  // after its step, the closed objects right below shown ones (a change of activation below
-  // them shows nothing), the shown entries with driven widgets, and the count of field
-  // writes after the pass. Kept only when every field the pass wrote was laid out after the
-  // write in the same pass (or waits closed) and no tree changed: then the next pass starts
-  // from a settled interface.
+  // What the last pass leaves for FindChanges, in entry order: each shown object's transform
+  // with its version after its step, the closed objects right below shown ones (a change of
+  // activation below them shows nothing), the shown entries with driven widgets; and the
+  // count of field writes after the pass. Good only when every field the pass wrote was laid
+  // out after the write in the same pass (or waits closed) and no tree changed: then the
+  // next pass starts from a settled interface.
   struct Watched {
     const Transform* transform;
     uint64_t version;
+    int entry;
   };
-  std::vector<Watched> watched_;
-  std::vector<const GameObject*> frontier_;
-  std::vector<int> drivers_;
+  std::vector<Watched> watched_, freshWatched_;
+  std::vector<int> frontier_, drivers_, freshFrontier_, freshDrivers_;
+  std::vector<int> dirty_;
   uint64_t quietInputs_ = 0;
   bool quietKnown_ = false;
+  // Each rect's fields by address, for the fields written since the last pass: sorted, built
+  // when first needed after the order changed.
+  std::vector<std::pair<uintptr_t, int>> fieldsAt_;
+  bool fieldsKnown_ = false;
   // Filled during one walk: check marks of toggles that are off, graphics of widgets that
   // are not interactable.
   std::vector<const Graphic*> hidden_, dimmed_;

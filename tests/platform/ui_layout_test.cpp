@@ -253,6 +253,14 @@ TEST(UILayoutChanges, EveryChangeALayoutStepReadsIsLaidOutInTheNextFrame) {
        },
        &Scene::corner,
        {840, 1060}},
+      // More writes in one frame than the layout keeps track of one by one.
+      {"anchoredPosition edited among many writes",
+       [](CanvasStage&, Scene& s) {
+         s.panel->anchoredPosition = {100, 0};
+         for (int i = 0; i < 600; ++i) s.side->anchoredPosition = {static_cast<float>(i % 2), 500};
+       },
+       &Scene::corner,
+       {840, 1060}},
       {"parent resized: a corner child",
        [](CanvasStage&, Scene& s) {
          s.panel->sizeDelta = {600, 200};
