@@ -95,6 +95,11 @@ struct PhysicsService::Impl {
   std::vector<Ref> lastTriggers, lastStatics, nextTriggers, nextStatics;
   std::vector<FallingRef> lastFalling, nextFalling;
   std::vector<int> triggers, statics, movers, movingTriggers;
+  // The slots the pass over the colliders visits (all but free ones and runners', in slot
+  // order), made again after a collider came, went, joined or left the herd: thousands of
+  // runners' slots are not walked every step.
+  std::vector<int> loose;
+  bool looseStale = true;
   geometry::Grid triggerGrid, staticGrid;
   bool triggerGridBuilt = false, staticGridBuilt = false;
   std::vector<int> builtTriggers, builtStatics;           // the items of the grids as they were built
@@ -197,6 +202,7 @@ void PhysicsService::Register(Collider& c) {
   if (s.placed) s.placed->valid = false;
   m.SetBody(s, FindBody(c.gameObject()));
   c.slot_ = slot;
+  m.looseStale = true;
 }
 
 void PhysicsService::Unregister(Collider& c) {
@@ -210,6 +216,7 @@ void PhysicsService::Unregister(Collider& c) {
   if (s.placed) s.placed->valid = false;
   s.herded = false;
   ++s.generation;
+  m.looseStale = true;
   m.freeSlots.push_back(c.slot_);
   c.slot_ = -1;
   // Its contacts end now, so coming back while still overlapping counts as a new entry.
@@ -278,12 +285,15 @@ void PhysicsService::FixedStep(float dt) {
   m.movers.clear();
   m.movingTriggers.clear();
   bool newTrigger = false, newStatic = false;
-  const size_t count = m.slots.size();
+  if (m.looseStale) {
+    m.loose.clear();
+    for (size_t i = 0; i < m.slots.size(); ++i)
+      if (m.slots[i].collider && !m.slots[i].herded) m.loose.push_back(static_cast<int>(i));
+    m.looseStale = false;
+  }
   Shape local;
-  for (size_t i = 0; i < count; ++i) {
-    Impl::Slot& s = m.slots[i];
-    if (!s.collider || s.herded) continue;
-    int slot = static_cast<int>(i);
+  for (const int slot : m.loose) {
+    Impl::Slot& s = m.at(slot);
     bool trigger = s.collider->isTrigger;
     bool kinematic = s.body && s.body->isKinematic;
     if (kinematic && !trigger) {
@@ -355,13 +365,17 @@ int PhysicsService::TakeRunner(SphereCollider& c) {
   Impl::Slot& s = impl_->at(c.slot_);
   if (c.isTrigger || !s.body || !s.body->isKinematic) return -1;
   s.herded = true;
+  impl_->looseStale = true;
   return c.slot_;
 }
 
 void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
   if (slot < 0 || static_cast<size_t>(slot) >= impl_->slots.size()) return;
   Impl::Slot& s = impl_->at(slot);
-  if (s.collider == &c) s.herded = false;
+  if (s.collider == &c) {
+    s.herded = false;
+    impl_->looseStale = true;
+  }
 }
 
 // The runners' colliders, as the pass over the colliders treats a kinematic horse: a rough
