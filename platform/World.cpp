@@ -404,7 +404,7 @@ void World::EndOfFrame() {
       DestroyNow(obj);
     }
   }
-  if (removedThisBatch_.bucket_count() > kKeptRoom) removedThisBatch_ = {};
+  if (removedThisBatch_.bucket_count() > kKeptRoom) decltype(removedThisBatch_)().swap(removedThisBatch_);
   if (pendingScene_ >= 0) {
     int scene = pendingScene_;
     pendingScene_ = -1;
