@@ -87,7 +87,8 @@ void Sight::Refresh(const World& world) {
     componentsUsed_ = 0;
   }
   if (buttons_.size() > kMostEntries) buttons_.clear();
-  if (children_.size() > kMostEntries) children_.clear();
+  // The lists of children are never dropped: a player walks one while it presses, and they
+  // are kept for a handful of parents (the canvas and a panel or two) in all.
 }
 
 Sight::Found& Sight::Entry(Key k, bool& made) {
