@@ -65,6 +65,7 @@ struct LocalPlacement {
   Vector3 localPosition{};
   Quaternion localRotation{};
   bool plain = true;
+  bool watched = false;  // see Transform::watchedMoves
   uint64_t version = 0;
 };
 
@@ -130,6 +131,14 @@ class Transform {
   // is stale.
   uint64_t version() const { return place_->version; }
   uint64_t WorldVersion() const;
+  // Counts the changes of watched transforms, in every world (worlds run on one thread): a
+  // service keeping the versions of many (the interface's objects) knows that none of them
+  // changed while the count stands, and which did from the last kKeptMoves changes.
+  void SetWatched(bool watched) { place_->watched = watched; }
+  static uint64_t watchedMoves() { return watchedMoves_; }
+  static constexpr uint64_t kKeptMoves = 256;
+  // The watched transform whose change moved the count from `n`.
+  static const Transform* Moved(uint64_t n) { return moved_[n % kKeptMoves]; }
 
   // The parents' part of a placement, from `parent` up to the root: what position(),
   // rotation() and lossyScale() do with an object's local value, and the parent's
@@ -146,6 +155,8 @@ class Transform {
   friend class Herd;
   void Touch();
   void PullIntoHerd();
+  static inline uint64_t watchedMoves_ = 0;
+  static inline const Transform* moved_[kKeptMoves] = {};
   // Neither turned nor scaled: most parents (a track, a rig, a container). World-space
   // walks then only add the offset; kept in step by every write of rotation or scale.
   void RefreshPlain() {

@@ -275,6 +275,7 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
   oldOrder_.clear();
   layoutRects_.assign(layoutOrder_.size(), Rect{});
   fieldsKnown_ = false;
+  transformsKnown_ = false;
   layoutRoots_ = roots;
   layoutRootTrees_.clear();
   layoutRootAt_.clear();
@@ -345,6 +346,19 @@ int UIService::EntryOfField(const void* field) {
   return at - it->first < kFields ? it->second : -1;
 }
 
+int UIService::EntryOfTransform(const Transform* t) {
+  if (!transformsKnown_) {
+    transformsAt_.clear();
+    for (size_t i = 0; i < layoutOrder_.size(); ++i)
+      transformsAt_.push_back({reinterpret_cast<uintptr_t>(&layoutOrder_[i].obj->transform), static_cast<int>(i)});
+    std::sort(transformsAt_.begin(), transformsAt_.end());
+    transformsKnown_ = true;
+  }
+  const uintptr_t at = reinterpret_cast<uintptr_t>(t);
+  auto it = std::lower_bound(transformsAt_.begin(), transformsAt_.end(), std::pair<uintptr_t, int>{at, INT32_MIN});
+  return it != transformsAt_.end() && it->first == at ? it->second : -1;
+}
+
 bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
   dirty_.clear();
   const uint64_t inputs = LayoutVector::layoutInputs();
@@ -361,8 +375,17 @@ bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
   // found nowhere; a rect destroyed since would have changed the tree.
   for (uint64_t n = quietInputs_; n != inputs; ++n)
     if (int at = EntryOfField(LayoutVector::Written(n)); at >= 0) dirty_.push_back(at);
-  for (const Watched& w : watched_)
-    if (w.transform->version() != w.version) dirty_.push_back(w.entry);
+  // Every shown object's transform is watched: the ones that moved since are those kept by
+  // Transform (a transform found nowhere here is another world's or outside the interface),
+  // and with more moves than it keeps each is read.
+  const uint64_t moves = Transform::watchedMoves();
+  if (moves - quietMoves_ > Transform::kKeptMoves) {
+    for (const Watched& w : watched_)
+      if (w.transform->version() != w.version) dirty_.push_back(w.entry);
+  } else {
+    for (uint64_t n = quietMoves_; n != moves; ++n)
+      if (int at = EntryOfTransform(Transform::Moved(n)); at >= 0) dirty_.push_back(at);
+  }
   for (int i : frontier_)
     if (layoutOrder_[static_cast<size_t>(i)].obj->activeInHierarchy()) dirty_.push_back(i);
   for (int i : drivers_) {
@@ -403,6 +426,7 @@ bool UIService::LayEntries(size_t from, size_t to, bool everything, bool& settle
       own = {parentRect.x - lp.x, parentRect.y - lp.y, parentRect.width, parentRect.height};
     }
     if (shown) {
+      e.obj->transform.SetWatched(true);
       watched_.push_back({&e.obj->transform, e.obj->transform.version(), static_cast<int>(i)});
       if (e.drives) drivers_.push_back(static_cast<int>(i));
     }
@@ -430,9 +454,10 @@ bool UIService::LayEntries(size_t from, size_t to, bool everything, bool& settle
     }
     for (int k : parts.scrollRects)
       if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) {
-        const uint64_t before = LayoutVector::layoutInputs();
+        // It may move objects laid out before it (its content, on its way up).
+        const uint64_t before = LayoutVector::layoutInputs(), moves = Transform::watchedMoves();
         sr->Sync();
-        if (LayoutVector::layoutInputs() != before) settled = false;
+        if (LayoutVector::layoutInputs() != before || Transform::watchedMoves() != moves) settled = false;
       }
     if (i + 1 < to && layoutVersion_ != world_.structureVersion()) return false;
   }
@@ -445,6 +470,11 @@ template <class T, class Entry>
 void Splice(std::vector<T>& list, std::vector<T>& fresh, int from, int to, Entry entry) {
   auto lo = std::partition_point(list.begin(), list.end(), [&](const T& x) { return entry(x) < from; });
   auto hi = std::partition_point(lo, list.end(), [&](const T& x) { return entry(x) < to; });
+  // Mostly the same objects are shown as before: the part is written over in place.
+  if (hi - lo == static_cast<std::ptrdiff_t>(fresh.size())) {
+    std::copy(fresh.begin(), fresh.end(), lo);
+    return;
+  }
   const auto at = list.erase(lo, hi);
   list.insert(at, fresh.begin(), fresh.end());
 }
@@ -482,6 +512,7 @@ void UIService::Layout() {
     }
     quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
     quietInputs_ = LayoutVector::layoutInputs();
+    quietMoves_ = Transform::watchedMoves();
     return;
   }
   quietKnown_ = false;
@@ -514,6 +545,7 @@ void UIService::Layout() {
   if (!LayEntries(0, layoutOrder_.size(), everything, settled)) return LayoutByTree(roots);
   quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
   quietInputs_ = LayoutVector::layoutInputs();
+  quietMoves_ = Transform::watchedMoves();
 }
 
 void UIService::LayoutByTree(const std::vector<Canvas*>& roots) {

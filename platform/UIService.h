@@ -152,9 +152,13 @@ class UIService : public EngineService {
   // were written than are kept. Otherwise everything outside dirty_ is as the last pass left
   // it: each shown object's transform, every rect's fields, the closed objects right below
   // shown ones, the driven widgets. Places the root canvases on the way, as a pass would.
+  // The shown objects' transforms are read only when more watched transforms moved than
+  // Transform keeps.
   bool FindChanges(const std::vector<Canvas*>& roots);
   // The entry whose rect holds that field, or -1.
   int EntryOfField(const void* field);
+  // The entry of the object with that transform, or -1.
+  int EntryOfTransform(const Transform* t);
   // The pass's steps for entries [from, to), adding to watched_, frontier_ and drivers_;
   // clears `settled` for a write the steps after it would not lay out. False when a step
   // changed the tree.
@@ -214,11 +218,15 @@ class UIService : public EngineService {
   std::vector<int> frontier_, drivers_, freshFrontier_, freshDrivers_;
   std::vector<int> dirty_;
   uint64_t quietInputs_ = 0;
+  uint64_t quietMoves_ = 0;  // Transform::watchedMoves() after the pass
   bool quietKnown_ = false;
   // Each rect's fields by address, for the fields written since the last pass: sorted, built
   // when first needed after the order changed.
   std::vector<std::pair<uintptr_t, int>> fieldsAt_;
   bool fieldsKnown_ = false;
+  // The same for each entry's transform.
+  std::vector<std::pair<uintptr_t, int>> transformsAt_;
+  bool transformsKnown_ = false;
   // Filled during one walk: check marks of toggles that are off, graphics of widgets that
   // are not interactable.
   std::vector<const Graphic*> hidden_, dimmed_;

@@ -333,6 +333,14 @@ TEST(UILayoutChanges, EveryChangeALayoutStepReadsIsLaidOutInTheNextFrame) {
        },
        &Scene::inPlain,
        {540, 960}},
+      // More moves in one frame than the layout keeps track of one by one.
+      {"a plain parent moved among many moves",
+       [](CanvasStage&, Scene& s) {
+         s.plain->transform.SetLocalPosition({100, 50, 0});
+         for (int i = 0; i < 600; ++i) s.side->transform().SetLocalPosition({static_cast<float>(i % 2), 500, 0});
+       },
+       &Scene::inPlain,
+       {540, 960}},
       {"the canvas moved by game code",
        [](CanvasStage& t, Scene&) {
          t.canvasObj->transform.SetPosition({0, 0, 0});
