@@ -234,14 +234,15 @@ void Herd::RefreshChains() {
 Vector3 Herd::ToChain(const Runner& r, Vector3 p) const {
   const RunnerChain& c = chains_[static_cast<size_t>(r.chain)];
   if (c.depth == 1 && c.plain) return p - c.level[0].position;
-  if (c.depth < 0) return Transform::WorldToChain(r.parent, p);
+  return ToChainOf(c, r.parent, p);
+}
+
+// Out of line: the passes are flattened, and the common case above is all they need inline.
+[[gnu::noinline]] Vector3 Herd::ToChainOf(const RunnerChain& c, const GameObject* parent, Vector3 p) {
+  if (c.depth < 0) return Transform::WorldToChain(parent, p);
   for (int k = c.depth - 1; k >= 0; --k) {
     const RunnerChain::Level& v = c.level[k];
-    p = p - v.position;
-    if (v.plain) continue;
-    p = v.rotation.Inverse() * p;
-    auto safeDiv = [](float x, float by) { return by != 0 ? x / by : 0.0f; };
-    p = {safeDiv(p.x, v.scale.x), safeDiv(p.y, v.scale.y), safeDiv(p.z, v.scale.z)};
+    p = Transform::DownOneLevel(p, v.position, v.rotation, v.scale, v.plain);
   }
   return p;
 }

@@ -267,6 +267,7 @@ class Herd : public EngineService {
   static bool Stale(const RunnerChain& c);
   // As Transform::WorldToChain, over the row's chain.
   Vector3 ToChain(const Runner& r, Vector3 world) const;
+  static Vector3 ToChainOf(const RunnerChain& c, const GameObject* parent, Vector3 world);
 
   World& world_;
   HerdRules rules_;
@@ -289,7 +290,7 @@ inline Vector3 Herd::WorldPosition(const Runner& r, bool* plain) const {
   Vector3 p = r.place.localPosition;
   for (int k = 0; k < c.depth; ++k) {
     const RunnerChain::Level& v = c.level[k];
-    p = (v.plain ? p : v.rotation * Vector3::Scale(v.scale, p)) + v.position;
+    p = Transform::UpOneLevel(p, v.position, v.rotation, v.scale, v.plain);
   }
   return p;
 }

@@ -148,6 +148,21 @@ class Transform {
   static Quaternion ChainRotation(const GameObject* parent, Quaternion local);
   static Vector3 ChainScale(const GameObject* parent, Vector3 local);
   static Vector3 WorldToChain(const GameObject* parent, Vector3 world);
+  // One level of a chain: a point from a level's own space into its parent's, and back (a
+  // plain level only moves it). The walks above and the herd's copies of chains share them.
+  // By reference: a plain level's rotation and scale are not read at all.
+  static Vector3 UpOneLevel(Vector3 p, const Vector3& position, const Quaternion& rotation, const Vector3& scale,
+                            bool plain) {
+    return (plain ? p : rotation * Vector3::Scale(scale, p)) + position;
+  }
+  static Vector3 DownOneLevel(Vector3 p, const Vector3& position, const Quaternion& rotation, const Vector3& scale,
+                              bool plain) {
+    p = p - position;
+    if (plain) return p;
+    p = rotation.Inverse() * p;
+    auto safeDiv = [](float x, float by) { return by != 0 ? x / by : 0.0f; };
+    return {safeDiv(p.x, scale.x), safeDiv(p.y, scale.y), safeDiv(p.z, scale.z)};
+  }
 
  private:
   friend class GameObject;
@@ -269,7 +284,7 @@ inline Vector3 Transform::ChainToWorld(const GameObject* parent, Vector3 p, bool
     const Transform& t = a->transform;
     const LocalPlacement& tp = *t.place_;
     all &= tp.plain;
-    p = (tp.plain ? p : tp.localRotation * Vector3::Scale(t.localScale_, p)) + tp.localPosition;
+    p = UpOneLevel(p, tp.localPosition, tp.localRotation, t.localScale_, tp.plain);
   }
   if (plain) *plain = all;
   return p;
@@ -297,11 +312,7 @@ inline Vector3 Transform::WorldToChain(const GameObject* parent, Vector3 p) {
     for (int k = 0; k < level; ++k) a = a->parent_;
     const Transform& t = a->transform;
     const LocalPlacement& tp = *t.place_;
-    p = p - tp.localPosition;
-    if (tp.plain) continue;
-    p = tp.localRotation.Inverse() * p;
-    auto safeDiv = [](float x, float by) { return by != 0 ? x / by : 0.0f; };
-    p = {safeDiv(p.x, t.localScale_.x), safeDiv(p.y, t.localScale_.y), safeDiv(p.z, t.localScale_.z)};
+    p = DownOneLevel(p, tp.localPosition, tp.localRotation, t.localScale_, tp.plain);
   }
   return p;
 }
