@@ -296,16 +296,24 @@ void Component::SetLive(bool live) {
 
 const std::function<void(Component&)>* Component::FindBinding(CallName name) const {
   if (!bindings_) return nullptr;
-  for (auto& b : *bindings_)
+  for (auto& b : bindings_->items)
     if (b.name == name) return &b.call;
   return nullptr;
 }
 
 void Component::AddBinding(Binding b) {
-  auto list = bindings_ ? std::make_shared<std::vector<Binding>>(*bindings_) : std::make_shared<std::vector<Binding>>();
-  list->push_back(std::move(b));
-  bindings_ = std::move(list);
+  auto* list = new Bindings;
+  if (bindings_) list->items = bindings_->items;
+  list->items.push_back(std::move(b));
+  Release(bindings_);
+  bindings_ = list;
 }
+
+void Component::Release(Bindings* list) {
+  if (list && list->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list;
+}
+
+Component::~Component() { Release(bindings_); }
 
 void Component::Invoke(CallName name, float delaySeconds) {
   assert(FindBinding(name) && "Invoke: no method bound to this name; call BindCall in the constructor");

@@ -17,6 +17,7 @@
 // are enabled in an active hierarchy.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -345,9 +346,11 @@ class Component {
       : bindings_(other.bindings_),
         enabled_(other.enabled_),
         hasUpdate_(other.hasUpdate_),
-        hasFixedUpdate_(other.hasFixedUpdate_) {}
+        hasFixedUpdate_(other.hasFixedUpdate_) {
+    if (bindings_) bindings_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
   Component& operator=(const Component&) = delete;
-  virtual ~Component() = default;
+  virtual ~Component();
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -412,8 +415,14 @@ class Component {
   void SetLive(bool live);
 
   // Bound in the constructor and the same on every copy: copies share the list, and a
-  // binding added later gives this component a list of its own.
-  std::shared_ptr<const std::vector<Binding>> bindings_;
+  // binding added later gives this component a list of its own. Counted by hand: a word on
+  // every component instead of a shared_ptr's two.
+  struct Bindings {
+    std::atomic<int> refs{1};
+    std::vector<Binding> items;
+  };
+  static void Release(Bindings* list);
+  Bindings* bindings_ = nullptr;
   std::unique_ptr<Component> (*clone_)(const Component&) = nullptr;
   GameObject* gameObject_ = nullptr;
   // Every horse, label and widget is one of these: the engine state is kept to a few words.
