@@ -141,6 +141,14 @@ TEST_F(SchedulerTest, ACopyRunsItsCallsOnItselfAndKeepsLaterBindingsToItself) {
   EXPECT_TRUE(a->pings.empty());
   EXPECT_EQ(b->lates, 1);
   EXPECT_EQ(a->lates, 0);
+
+  // A copy still sharing the template's bindings keeps them when the template goes.
+  auto* c = world.Instantiate(*go)->GetComponent<Late>();
+  world.Destroy(go);
+  Run(kFrame);
+  c->Invoke("Ping", 0);
+  Run(2 * kFrame);
+  EXPECT_EQ(c->pings.size(), 1u);
 }
 
 TEST_F(SchedulerTest, EachComponentKeepsItsOwnCallsWhileOthersRunAndGoAroundThem) {
