@@ -303,7 +303,7 @@ void Grid::Build(const std::vector<int>& items, const std::vector<const Shape*>&
   query_ = 0;
 }
 
-bool Grid::NearInside(Vector3 lo, Vector3 hi) const {
+bool Grid::NearInside(const Vector3& lo, const Vector3& hi) const {
   const auto& shapes = *shapes_;
   auto meets = [&](int k) {
     const Shape& s = *shapes[static_cast<size_t>(k)];

@@ -55,14 +55,16 @@ class Grid {
   void Query(const Shape& q, F&& visit);
   // Whether any item's world box meets the given box. Most boxes asked about (horses far from
   // every finish line) lie outside the whole grid, which is answered here without a call.
-  bool Near(Vector3 lo, Vector3 hi) const {
+  // By reference: a box just written to memory is read back a float at a time, not copied
+  // in wider pieces that wait for the stores (a stall on every runner of every step).
+  bool Near(const Vector3& lo, const Vector3& hi) const {
     if (count_ == 0) return false;
     if (hi.x < lo_.x || lo.x > hi_.x || hi.z < lo_.z || lo.z > hi_.z || hi.y < lo_.y || lo.y > hi_.y) return false;
     return NearInside(lo, hi);
   }
 
  private:
-  bool NearInside(Vector3 lo, Vector3 hi) const;
+  bool NearInside(const Vector3& lo, const Vector3& hi) const;
   static constexpr int kMaxCells = 64;
   static constexpr int kLargeCells = 16;  // an item over more cells is tested by every query
 
