@@ -274,8 +274,8 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
   }
   oldOrder_.clear();
   layoutRects_.assign(layoutOrder_.size(), Rect{});
-  fieldsKnown_ = false;
-  transformsKnown_ = false;
+  fieldsAt_.known = false;
+  transformsAt_.known = false;
   layoutRoots_ = roots;
   layoutRootTrees_.clear();
   layoutRootAt_.clear();
@@ -328,35 +328,55 @@ void UIService::AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t cu
   layoutOrder_[static_cast<size_t>(at)].end = static_cast<int>(layoutOrder_.size());
 }
 
+namespace {
+uintptr_t Spread(uintptr_t key) { return static_cast<uintptr_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> 32); }
+}  // namespace
+
+void UIService::AddressIndex::Reserve(size_t n) {
+  size_t size = 16;
+  while (size < 2 * n) size *= 2;
+  slots.assign(size, {0, -1});
+  mask = size - 1;
+}
+
+void UIService::AddressIndex::Add(uintptr_t key, int entry) {
+  for (uintptr_t i = Spread(key) & mask;; i = (i + 1) & mask)
+    if (slots[i].first == 0 || slots[i].first == key) {
+      slots[i] = {key, entry};
+      return;
+    }
+}
+
+int UIService::AddressIndex::Find(uintptr_t key) const {
+  for (uintptr_t i = Spread(key) & mask;; i = (i + 1) & mask) {
+    if (slots[i].first == key) return slots[i].second;
+    if (slots[i].first == 0) return -1;
+  }
+}
+
 int UIService::EntryOfField(const void* field) {
-  if (!fieldsKnown_) {
-    fieldsAt_.clear();
+  if (!fieldsAt_.known) {
+    fieldsAt_.Reserve(layoutOrder_.size());
     for (size_t i = 0; i < layoutOrder_.size(); ++i)
       if (const RectTransform* r = layoutOrder_[i].rect)
-        fieldsAt_.push_back({reinterpret_cast<uintptr_t>(&r->anchorMin), static_cast<int>(i)});
-    std::sort(fieldsAt_.begin(), fieldsAt_.end());
-    fieldsKnown_ = true;
+        fieldsAt_.Add(reinterpret_cast<uintptr_t>(&r->anchorMin), static_cast<int>(i));
+    fieldsAt_.known = true;
   }
   // The five fields lie one after another, anchorMin first.
-  constexpr uintptr_t kFields = 5 * sizeof(LayoutVector);
   const uintptr_t at = reinterpret_cast<uintptr_t>(field);
-  auto it = std::upper_bound(fieldsAt_.begin(), fieldsAt_.end(), std::pair<uintptr_t, int>{at, INT32_MAX});
-  if (it == fieldsAt_.begin()) return -1;
-  --it;
-  return at - it->first < kFields ? it->second : -1;
+  for (uintptr_t k = 0; k < 5 && k * sizeof(LayoutVector) <= at; ++k)
+    if (int e = fieldsAt_.Find(at - k * sizeof(LayoutVector)); e >= 0) return e;
+  return -1;
 }
 
 int UIService::EntryOfTransform(const Transform* t) {
-  if (!transformsKnown_) {
-    transformsAt_.clear();
+  if (!transformsAt_.known) {
+    transformsAt_.Reserve(layoutOrder_.size());
     for (size_t i = 0; i < layoutOrder_.size(); ++i)
-      transformsAt_.push_back({reinterpret_cast<uintptr_t>(&layoutOrder_[i].obj->transform), static_cast<int>(i)});
-    std::sort(transformsAt_.begin(), transformsAt_.end());
-    transformsKnown_ = true;
+      transformsAt_.Add(reinterpret_cast<uintptr_t>(&layoutOrder_[i].obj->transform), static_cast<int>(i));
+    transformsAt_.known = true;
   }
-  const uintptr_t at = reinterpret_cast<uintptr_t>(t);
-  auto it = std::lower_bound(transformsAt_.begin(), transformsAt_.end(), std::pair<uintptr_t, int>{at, INT32_MIN});
-  return it != transformsAt_.end() && it->first == at ? it->second : -1;
+  return transformsAt_.Find(reinterpret_cast<uintptr_t>(t));
 }
 
 bool UIService::FindChanges(const std::vector<Canvas*>& roots) {

@@ -220,13 +220,18 @@ class UIService : public EngineService {
   uint64_t quietInputs_ = 0;
   uint64_t quietMoves_ = 0;  // Transform::watchedMoves() after the pass
   bool quietKnown_ = false;
-  // Each rect's fields by address, for the fields written since the last pass: sorted, built
-  // when first needed after the order changed.
-  std::vector<std::pair<uintptr_t, int>> fieldsAt_;
-  bool fieldsKnown_ = false;
-  // The same for each entry's transform.
-  std::vector<std::pair<uintptr_t, int>> transformsAt_;
-  bool transformsKnown_ = false;
+  // Entries by an address of theirs (a rect's first field, an object's transform), for the
+  // fields written and the transforms moved since the last pass: an open-addressed table,
+  // built when first needed after the order changed.
+  struct AddressIndex {
+    std::vector<std::pair<uintptr_t, int>> slots;  // key 0: empty
+    uintptr_t mask = 0;
+    bool known = false;
+    void Reserve(size_t n);
+    void Add(uintptr_t key, int entry);
+    int Find(uintptr_t key) const;
+  };
+  AddressIndex fieldsAt_, transformsAt_;
   // Filled during one walk: check marks of toggles that are off, graphics of widgets that
   // are not interactable.
   std::vector<const Graphic*> hidden_, dimmed_;
