@@ -508,6 +508,7 @@ void UIService::Layout() {
     // Everything else is as a settled pass left it, and its steps would change nothing:
     // only the subtrees of what changed are laid out, in the order a whole pass would.
     if (dirty_.empty()) return;
+    ++layoutWork_;
     quietKnown_ = false;
     size_t covered = 0;
     for (int d : dirty_) {
@@ -535,6 +536,7 @@ void UIService::Layout() {
     quietMoves_ = Transform::watchedMoves();
     return;
   }
+  ++layoutWork_;
   quietKnown_ = false;
   watched_.clear();
   frontier_.clear();
@@ -618,23 +620,26 @@ void UIService::ForEachDrawable(const std::function<void(const UIDrawable&)>& fn
 
 // ---------------------------------------------------------------- routing
 
-std::vector<const Graphic*> UIService::HitsAt(Vector2 p) {
-  std::vector<const Graphic*> hits;
+void UIService::CollectTargets(std::vector<HitTarget>& out) {
+  out.clear();
   ForEachDrawable([&](const UIDrawable& d) {
     if (!d.graphic || !d.graphic->raycastTarget) return;
-    if (d.clipped && !d.clip.Contains(p)) return;
-    if (QuadContains(d.corners, p)) hits.push_back(d.graphic);
+    HitTarget t{d.graphic, {}, d.clipped, d.clip};
+    std::copy(d.corners, d.corners + 4, t.corners);
+    out.push_back(t);
   });
-  std::reverse(hits.begin(), hits.end());
-  return hits;
 }
 
-UIService::Route UIService::RouteAt(Vector2 p) {
+UIService::Route UIService::RouteIn(const std::vector<HitTarget>& targets, Vector2 p) {
   Route r;
-  std::vector<const Graphic*> hits = HitsAt(p);
-  if (hits.empty()) return r;
-  ScrollRect* scroll = NearestScrollRect(hits.front()->gameObject());
-  for (const Graphic* g : hits) {
+  // Topmost first: the last drawn under the point.
+  auto under = [p](const HitTarget& t) { return (!t.clipped || t.clip.Contains(p)) && QuadContains(t.corners, p); };
+  auto top = std::find_if(targets.rbegin(), targets.rend(), under);
+  if (top == targets.rend()) return r;
+  ScrollRect* scroll = NearestScrollRect(top->graphic->gameObject());
+  for (auto it = top; it != targets.rend(); ++it) {
+    if (!under(*it)) continue;
+    const Graphic* g = it->graphic;
     Selectable* s = NearestSelectable(g->gameObject());
     if (s && !s->IsInteractable()) continue;  // falls through to what lies below
     r.taken = true;
@@ -644,6 +649,12 @@ UIService::Route UIService::RouteAt(Vector2 p) {
     return r;
   }
   return r;
+}
+
+UIService::Route UIService::RouteAt(Vector2 p) {
+  std::vector<HitTarget> targets;
+  CollectTargets(targets);
+  return RouteIn(targets, p);
 }
 
 void UIService::Fire(Selectable& s) {
@@ -727,12 +738,23 @@ bool UIService::FindClickPoint(const Selectable& widget, Vector2& out) {
   if (!rt) return false;
   Layout();
   Rect r = rt->rect();
+  // Testing a point changes nothing: one walk serves them all, unless a layout pass before a
+  // test (as each press has) still finds something to do.
+  std::vector<HitTarget> targets;
+  uint64_t collected = 0;
+  bool have = false;
   // The centre first; then points inside the corners, in case a badge covers the middle.
   const Vector2 spots[] = {{0.5f, 0.5f}, {0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
   for (Vector2 s : spots) {
     Vector3 w = rt->transform().TransformPoint({r.x + r.width * s.x, r.y + r.height * s.y, 0});
     Vector2 p{w.x, w.y};
-    if (RouteAt(p).target == &widget) {
+    Layout();
+    if (!have || collected != layoutWork_) {
+      CollectTargets(targets);
+      collected = layoutWork_;
+      have = true;
+    }
+    if (RouteIn(targets, p).target == &widget) {
       out = p;
       return true;
     }

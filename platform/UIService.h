@@ -178,8 +178,18 @@ class UIService : public EngineService {
   // Inside a panel that takes no press yet.
   static bool Guarded(const GameObject* obj);
   ScrollRect* NearestScrollRect(GameObject* obj);
-  // Graphics under the point that take presses, topmost first.
-  std::vector<const Graphic*> HitsAt(Vector2 p);
+  // What a hit test reads of a drawn graphic that takes presses.
+  struct HitTarget {
+    const Graphic* graphic;
+    Vector3 corners[4];
+    bool clipped;
+    Rect clip;
+  };
+  // The drawn graphics that take presses, in drawing order: one walk serves every point
+  // tested while nothing changes in between (the probes of one FindClickPoint).
+  void CollectTargets(std::vector<HitTarget>& out);
+  // Where a press at `p` would go, among `targets`.
+  Route RouteIn(const std::vector<HitTarget>& targets, Vector2 p);
   void Fire(Selectable& s);
   void Follow(Selectable& s, Vector2 p);
 
@@ -219,6 +229,7 @@ class UIService : public EngineService {
   std::vector<int> dirty_;
   uint64_t quietInputs_ = 0;
   uint64_t quietMoves_ = 0;  // Transform::watchedMoves() after the pass
+  uint64_t layoutWork_ = 0;  // passes that found something to lay out
   bool quietKnown_ = false;
   // Entries by an address of theirs (a rect's first field, an object's transform), for the
   // fields written and the transforms moved since the last pass: an open-addressed table,

@@ -175,6 +175,64 @@ TEST_F(UIRouting, LabelsAndIconsOnAButtonPassThePressToIt) {
   EXPECT_EQ(tap->taps.size(), 1u);
 }
 
+// The automatic player's hand tries a few points of a widget from one walk of the drawn
+// graphics: the point it settles on must be one where a press, walked afresh, reaches that
+// widget, and it must find none where no press would.
+TEST_F(UIRouting, TheClickPointChosenIsWhereAFreshPressReachesTheWidget) {
+  struct Case {
+    const char* what;
+    std::function<void(GameObject* stage, Button*)> cover;
+    bool found;
+    bool atCentre;
+  };
+  const Case cases[] = {
+      {"nothing over it", [](GameObject*, Button*) {}, true, true},
+      {"a badge of another panel over its middle",
+       [this](GameObject* stage, Button*) {
+         Panel("badge", stage, {0, 0}, {60, 60});
+       },
+       true, false},
+      {"a label of its own over its middle",
+       [this](GameObject*, Button* b) {
+         Panel("label", b->gameObject(), {0, 0}, {60, 60});
+       },
+       true, true},
+      {"a disabled button over its middle",
+       [this](GameObject* stage, Button*) {
+         Panel("elsewhere", stage, {0, 600}, {100, 100});
+         MakeButton("grey", stage, {0, 0}, {60, 60})->interactable = false;
+       },
+       true, true},
+      {"a backdrop over all of it",
+       [this](GameObject* stage, Button*) {
+         Panel("backdrop", stage, {0, 0}, {400, 300});
+       },
+       false, false},
+      {"a backdrop hidden just before",
+       [this](GameObject* stage, Button*) {
+         Panel("backdrop", stage, {0, 0}, {400, 300})->SetActive(false);
+       },
+       true, true},
+  };
+  UIService& ui = world.Service<UIService>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* stage = Box("stage", canvasObj, {0, 0}, {1080, 1920});
+    Button* b = MakeButton("target", stage, {0, 0});
+    world.Tick(kFrame);
+    world.Tick(kFrame);
+    c.cover(stage, b);
+    Vector2 p;
+    EXPECT_EQ(ui.FindClickPoint(*b, p), c.found);
+    if (c.found) {
+      EXPECT_EQ(ui.RouteAt(p).target, b);
+      EXPECT_EQ(p.x == kCentre.x && p.y == kCentre.y, c.atCentre);
+    }
+    world.Destroy(stage);
+    world.Tick(kFrame);
+  }
+}
+
 TEST_F(UIRouting, APanelShieldsWhatLiesBehindIt) {
   Button* behind = MakeButton("behind", canvasObj, {0, 0});
   GameObject* panel = Panel("panel", canvasObj, {0, 0}, {800, 800});
