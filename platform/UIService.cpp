@@ -422,10 +422,12 @@ bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
   return true;
 }
 
-bool UIService::LayEntries(size_t from, size_t to, bool everything, bool& settled) {
+bool UIService::LayEntries(size_t from, size_t to, Closed closed, bool& settled) {
   for (size_t i = from; i < to; ++i) {
-    const LayoutEntry& e = layoutOrder_[i];
+    LayoutEntry& e = layoutOrder_[i];
     Rect& own = layoutRects_[i];
+    const bool fresh = e.fresh;
+    if (closed != Closed::None) e.fresh = false;
     if (e.root) {
       e.root->SyncRoot();
       own = e.root->canvasRect();
@@ -434,7 +436,10 @@ bool UIService::LayEntries(size_t from, size_t to, bool everything, bool& settle
     const bool shown = e.obj->activeInHierarchy();
     if (!shown && layoutOrder_[static_cast<size_t>(e.parent)].obj->activeInHierarchy())
       frontier_.push_back(static_cast<int>(i));
-    if (!everything && !shown) {
+    // A closed object laid out before is as that pass left it, or the per-rect check finds
+    // what changed when it is shown; and below it, nothing is new: a new object anywhere
+    // below would have had this one walked again (not taken over) when the order was made.
+    if (!shown && (closed == Closed::None || (closed == Closed::New && !fresh))) {
       i = static_cast<size_t>(e.end) - 1;
       continue;
     }
@@ -521,7 +526,7 @@ void UIService::Layout() {
       watched_.swap(freshWatched_);
       frontier_.swap(freshFrontier_);
       drivers_.swap(freshDrivers_);
-      const bool whole = LayEntries(from, to, false, settled);
+      const bool whole = LayEntries(from, to, Closed::None, settled);
       watched_.swap(freshWatched_);
       frontier_.swap(freshFrontier_);
       drivers_.swap(freshDrivers_);
@@ -541,9 +546,10 @@ void UIService::Layout() {
   watched_.clear();
   frontier_.clear();
   drivers_.clear();
-  // Hidden objects are most of the interface (closed panels): they are laid out when the tree
-  // or the screen changes, so that new ones are placed at once, and otherwise when shown.
-  bool everything = false;
+  // Hidden objects are most of the interface (closed panels): new ones are laid out when the
+  // tree changes, so that they are placed at once, all of them when the screen changes, and
+  // otherwise each when shown.
+  Closed closed = Closed::None;
   if (!layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_) {
     bool same = layoutBuilt_ && roots == layoutRoots_;
     for (size_t r = 0; same && r < roots.size(); ++r)
@@ -553,18 +559,18 @@ void UIService::Layout() {
       layoutVersion_ = world_.structureVersion();
     else
       BuildLayoutOrder(roots);
-    everything = true;
+    closed = Closed::New;
   }
   if (world_.screenWidth() != layoutScreenWidth_ || world_.screenHeight() != layoutScreenHeight_) {
     layoutScreenWidth_ = world_.screenWidth();
     layoutScreenHeight_ = world_.screenHeight();
-    everything = true;
+    closed = Closed::All;
   }
   // The same steps, in the same order, as a recursive walk from each root canvas. Placing a
   // rect or a canvas moves transforms only; what a driven widget runs is checked after it.
   // A step writes its own rect's anchoredPosition (a move by game code taken back), which
   // nothing laid before it reads.
-  if (!LayEntries(0, layoutOrder_.size(), everything, settled)) return LayoutByTree(roots);
+  if (!LayEntries(0, layoutOrder_.size(), closed, settled)) return LayoutByTree(roots);
   quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
   quietInputs_ = LayoutVector::layoutInputs();
   quietMoves_ = Transform::watchedMoves();

@@ -144,6 +144,7 @@ class UIService : public EngineService {
     int parent = -1;                // entry whose rect this one lays out in
     int end = 0;                    // one past the last entry of this object's subtree
     bool drives = false;            // has sliders, scrollbars or scroll views to keep in step
+    bool fresh = true;              // new in the order since the last pass over everything
   };
   void BuildLayoutOrder(const std::vector<Canvas*>& roots);
   // What changed since a settled pass, into dirty_ (entries whose subtrees need their steps
@@ -162,7 +163,10 @@ class UIService : public EngineService {
   // The pass's steps for entries [from, to), adding to watched_, frontier_ and drivers_;
   // clears `settled` for a write the steps after it would not lay out. False when a step
   // changed the tree.
-  bool LayEntries(size_t from, size_t to, bool everything, bool& settled);
+  // Which closed objects a pass lays out: none (they catch up when shown), those new in the
+  // order (placed at once after a change to the tree), or all (the screen changed).
+  enum class Closed { None, New, All };
+  bool LayEntries(size_t from, size_t to, Closed closed, bool& settled);
   void LayoutByTree(const std::vector<Canvas*>& roots);
   // Appends `obj`'s subtree; `oldAt` is its entry in the previous order, or -1, and
   // `current` the structure version at which that order was current. `root` is set for a

@@ -489,6 +489,35 @@ TEST(UILayoutChanges, AfterEachChangeToTheTreeEveryObjectIsWhereAFreshLayoutPuts
   }
 }
 
+// After a change to the tree the pass lays out the closed objects that are new (those laid out
+// before catch up when shown): an object made closed, or under a closed panel, is placed at once,
+// where laying its chain out afresh puts it.
+TEST(UILayoutChanges, AnObjectMadeClosedIsPlacedAtOnce) {
+  const Vector2 centre{.5f, .5f}, topRight{1, 1};
+  const struct {
+    const char* what;
+    bool underClosedPanel;
+  } cases[] = {{"made and closed at once", false}, {"made under a closed panel", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CanvasStage t;
+    RectTransform* closed = t.Box("closed", t.canvasObj, {centre, centre, centre, {-150, 220}, {300, 200}});
+    closed->gameObject()->SetActive(false);
+    for (int i = 0; i < 5; ++i) t.world.Tick(kFrame);
+
+    GameObject* parent = c.underClosedPanel ? closed->gameObject() : t.canvasObj;
+    RectTransform* made = t.Box("made", parent, {topRight, topRight, topRight, {-5, -7}, {30, 20}});
+    if (!c.underClosedPanel) made->gameObject()->SetActive(false);
+    t.world.Tick(kFrame);
+    const Vector3 laid = made->transform().position();
+    made->ForceUpdate();
+    const Vector3 fresh = made->transform().position();
+    EXPECT_NEAR(laid.x, fresh.x, 1e-3f);
+    EXPECT_NEAR(laid.y, fresh.y, 1e-3f);
+    EXPECT_GT(std::fabs(fresh.x) + std::fabs(fresh.y), 1.0f) << "a placement away from the origin";
+  }
+}
+
 // Placement read on demand walks from the outermost canvas down; a plain object or a canvas
 // inside the canvas on the way, and chains of any depth, place as the layout pass does.
 TEST_F(UILayout, ReadingAPlacementThroughMixedAndDeepParents) {
