@@ -180,6 +180,13 @@ class UiManager : public Component {
   const GameObject* panelsCanvas_ = nullptr;
   uint64_t panelsTree_ = 0;
   std::vector<uint8_t> panels_;
+  // Each child's answer as the last look-up found it, in the canvas's order.
+  struct Known {
+    const GameObject* object;
+    uint64_t tree;
+    uint8_t panel;
+  };
+  std::vector<Known> known_;
   KeptLookup<paddock::Collaction_pnl> collectionPanel_;
   KeptLookup<paddock::GiftBox_pnl> giftBoxPanel_;
   KeptLookup<Image> levelUpImage_;

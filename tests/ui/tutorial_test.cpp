@@ -295,6 +295,41 @@ TEST_F(TutorialTest, AStepAlreadyDoneMovesTheStageOn) {
   }
 }
 
+// The canvas's panel flags are kept across changes to its tree (a coin label made or gone):
+// after each change they are what looking at every child afresh finds.
+TEST_F(TutorialTest, TheCanvasPanelsFollowEveryChangeToItsChildren) {
+  StartGame();
+  GameObject& canvas = *ui().Hand->parent();
+  World& w = canvas.world();
+  GameObject* plain = nullptr;
+  GameObject* guarded = nullptr;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"a plain child made", [&] { plain = w.CreateObject("plain", &canvas); }},
+      {"a panel made", [&] { (guarded = w.CreateObject("guarded", &canvas))->AddComponent<TapGuard>(); }},
+      {"a guard added to a plain child", [&] { plain->AddComponent<TapGuard>(); }},
+      {"a guard removed", [&] { w.Destroy(plain->GetComponent<TapGuard>()); }},
+      {"a panel gone and a plain child made in its place",
+       [&] {
+         w.Destroy(guarded);
+         guarded = w.CreateObject("after", &canvas);
+       }},
+      {"children reordered", [&] { plain->SetSiblingIndex(0); }},
+  };
+  Run(kFrame);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Run(kFrame);
+    const std::vector<uint8_t>& kept = ui().PanelsOf(canvas);
+    ASSERT_EQ(kept.size(), canvas.children().size());
+    for (size_t i = 0; i < kept.size(); ++i)
+      EXPECT_EQ(kept[i] != 0, canvas.children()[i]->GetComponent<TapGuard>() != nullptr) << canvas.children()[i]->name;
+  }
+}
+
 // The pointer rules that follow the panels, each at its stage.
 TEST_F(TutorialTest, PointerHidesBehindThePanelsOfItsStage) {
   StartGame();
