@@ -61,8 +61,7 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
   r.agentLive = agent.isActiveAndEnabled();
   r.drive = drive;
   r.place = *t.place_;
-  r.parent = obj->parent();
-  r.chain = TakeChain(r.parent);
+  r.chain = TakeChain(obj->parent());
   r.scaleIsOne = t.localScale_ == Vector3::one();
   RunnerLinks l;
   l.object = obj;
@@ -158,10 +157,9 @@ void Herd::Pull(int row) {
   Runner& r = rows_[static_cast<size_t>(row)];
   RunnerLinks& l = links_[static_cast<size_t>(row)];
   const Transform& t = l.object->transform;
-  if (r.parent != l.object->parent()) {
+  if (chains_[static_cast<size_t>(r.chain)].parent != l.object->parent()) {
     DropChain(r.chain);
-    r.parent = l.object->parent();
-    r.chain = TakeChain(r.parent);
+    r.chain = TakeChain(l.object->parent());
   }
   l.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
@@ -234,12 +232,12 @@ void Herd::RefreshChains() {
 Vector3 Herd::ToChain(const Runner& r, Vector3 p) const {
   const RunnerChain& c = chains_[static_cast<size_t>(r.chain)];
   if (c.depth == 1 && c.plain) return p - c.level[0].position;
-  return ToChainOf(c, r.parent, p);
+  return ToChainOf(c, p);
 }
 
 // Out of line: the passes are flattened, and the common case above is all they need inline.
-[[gnu::noinline]] Vector3 Herd::ToChainOf(const RunnerChain& c, const GameObject* parent, Vector3 p) {
-  if (c.depth < 0) return Transform::WorldToChain(parent, p);
+[[gnu::noinline]] Vector3 Herd::ToChainOf(const RunnerChain& c, Vector3 p) {
+  if (c.depth < 0) return Transform::WorldToChain(c.parent, p);
   for (int k = c.depth - 1; k >= 0; --k) {
     const RunnerChain::Level& v = c.level[k];
     p = Transform::DownOneLevel(p, v.position, v.rotation, v.scale, v.plain);
@@ -362,7 +360,8 @@ void Herd::StepAgent(Runner& r, float dt) {
     if (turn != 0) {
       // As Transform::SetRotation.
       const Quaternion world = Quaternion::AngleAxis(turn, Vector3::up()) * q;
-      WriteRotation(r, (r.parent ? r.parent->transform.rotation().Inverse() * world : world).Normalized());
+      const GameObject* parent = chains_[static_cast<size_t>(r.chain)].parent;
+      WriteRotation(r, (parent ? parent->transform.rotation().Inverse() * world : world).Normalized());
     }
   }
 }

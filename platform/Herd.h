@@ -156,8 +156,7 @@ struct Runner {
   // The transform's local placement, which the transform reads from here while the object
   // runs in the herd; the parents' placements are read from the row's chain.
   LocalPlacement place;
-  const GameObject* parent = nullptr;
-  int32_t chain = -1;  // its parent's chain (Herd::chains_)
+  int32_t chain = -1;  // its parent's chain (Herd::chains_), which names the parent
   bool scaleIsOne = true;
   bool agentLive = false;  // the agent is enabled in an active hierarchy
   bool animated = false;   // there is an animator to feed
@@ -267,7 +266,7 @@ class Herd : public EngineService {
   static bool Stale(const RunnerChain& c);
   // As Transform::WorldToChain, over the row's chain.
   Vector3 ToChain(const Runner& r, Vector3 world) const;
-  static Vector3 ToChainOf(const RunnerChain& c, const GameObject* parent, Vector3 world);
+  static Vector3 ToChainOf(const RunnerChain& c, Vector3 world);
 
   World& world_;
   HerdRules rules_;
@@ -286,7 +285,7 @@ inline Vector3 Herd::WorldPosition(const Runner& r, bool* plain) const {
   if (plain) *plain = c.plain;
   // The common case: one plain parent (a track), which only moves the runner.
   if (c.depth == 1 && c.plain) return r.place.localPosition + c.level[0].position;
-  if (c.depth < 0) return Transform::ChainToWorld(r.parent, r.place.localPosition, plain);
+  if (c.depth < 0) return Transform::ChainToWorld(c.parent, r.place.localPosition, plain);
   Vector3 p = r.place.localPosition;
   for (int k = 0; k < c.depth; ++k) {
     const RunnerChain::Level& v = c.level[k];
@@ -297,7 +296,7 @@ inline Vector3 Herd::WorldPosition(const Runner& r, bool* plain) const {
 
 inline Quaternion Herd::WorldRotation(const Runner& r) const {
   const RunnerChain& c = chains_[static_cast<size_t>(r.chain)];
-  if (c.depth < 0) return Transform::ChainRotation(r.parent, r.place.localRotation);
+  if (c.depth < 0) return Transform::ChainRotation(c.parent, r.place.localRotation);
   Quaternion q = r.place.localRotation;
   if (c.plain) return q;
   for (int k = 0; k < c.depth; ++k)
@@ -313,8 +312,8 @@ inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
   bool plain;
   const Vector3 p = WorldPosition(r, &plain);
   if (!plain) {
-    geometry::RoughSphereBounds(p, Transform::ChainScale(r.parent, l.localScale), l.colliderCenter, l.colliderRadius,
-                                lo, hi);
+    geometry::RoughSphereBounds(p, Transform::ChainScale(chains_[static_cast<size_t>(r.chain)].parent, l.localScale),
+                                l.colliderCenter, l.colliderRadius, lo, hi);
     return;
   }
   const float h = r.roughRadius;

@@ -94,16 +94,21 @@ struct PhysicsService::Impl {
   // What the colliders were in the last step; the grids of this step start from them.
   std::vector<Ref> lastTriggers, lastStatics, nextTriggers, nextStatics;
   std::vector<FallingRef> lastFalling, nextFalling;
-  std::vector<int> triggers, statics, movers, movingTriggers;
+  std::vector<int> movers, movingTriggers;
   // The slots the pass over the colliders visits (all but free ones and runners', in slot
   // order), made again after a collider came, went, joined or left the herd: thousands of
   // runners' slots are not walked every step.
   std::vector<int> loose;
   bool looseStale = true;
-  geometry::Grid triggerGrid, staticGrid;
-  bool triggerGridBuilt = false, staticGridBuilt = false;
-  std::vector<int> builtTriggers, builtStatics;           // the items of the grids as they were built
-  std::vector<const Shape*> triggerShapes, staticShapes;  // and their shapes
+  // A grid and the colliders it was built from.
+  struct Placing {
+    geometry::Grid grid;
+    std::vector<int> items;            // this step's
+    std::vector<int> builtItems;       // as the grid was built
+    std::vector<const Shape*> shapes;  // of builtItems, which the grid reads
+    bool built = false;
+  };
+  Placing triggers, statics;
   std::vector<Contact> current;
   std::vector<uint64_t> previous;  // sorted keys of the contacts of the last step
   std::vector<Notice> notices;
@@ -127,6 +132,8 @@ struct PhysicsService::Impl {
   bool Place(int slot);
   void PlaceStatics();
   void PlaceTriggers();
+  template <class Belongs>
+  void PlaceGrid(Placing& g, const std::vector<Ref>& last, uint32_t Slot::*placedStep, Belongs belongs);
   void IntegrateBodies(float dt);
   void FindTriggerContacts(int slot, const Shape& shape);
   void FindStaticContacts(int slot);
@@ -302,7 +309,7 @@ void PhysicsService::FixedStep(float dt) {
       m.movers.push_back(slot);
       Vector3 lo, hi;
       geometry::RoughBounds(*s.collider, *s.object, lo, hi);
-      if (!m.triggerGrid.Near(lo, hi)) continue;
+      if (!m.triggers.grid.Near(lo, hi)) continue;
       ComputeShape(*s.collider, *s.object, local);
       m.FindTriggerContacts(slot, local);
       continue;
@@ -395,7 +402,7 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
     if (!all) {
       Vector3 lo, hi;
       herd->RoughBounds(row, lo, hi);
-      if (!m.triggerGrid.Near(lo, hi)) continue;
+      if (!m.triggers.grid.Near(lo, hi)) continue;
     }
     const Impl::Slot& s = m.at(slot);
     if (!s.herded || s.collider != herd->links(row).collider) continue;
@@ -421,43 +428,36 @@ bool PhysicsService::Impl::Place(int slot) {
   return true;
 }
 
-void PhysicsService::Impl::PlaceStatics() {
-  statics.clear();
+// Places again the colliders that were in a grid in the last step and still belong there
+// (marking them with this step), and builds the grid anew only when one moved or the set changed.
+template <class Belongs>
+void PhysicsService::Impl::PlaceGrid(Placing& g, const std::vector<Ref>& last, uint32_t Slot::*placedStep,
+                                     Belongs belongs) {
+  g.items.clear();
   bool moved = false;
-  for (const Ref& r : lastStatics) {
+  for (const Ref& r : last) {
     if (!Valid(r.slot, r.generation)) continue;
     Slot& s = at(r.slot);
-    if (s.body || s.collider->isTrigger) continue;
+    if (!belongs(s)) continue;
     moved |= Place(r.slot);
-    s.staticStep = step;
-    statics.push_back(r.slot);
+    s.*placedStep = step;
+    g.items.push_back(r.slot);
   }
   // The same colliders where they were: the grid built from them still holds.
-  if (staticGridBuilt && !moved && statics == builtStatics) return;
-  staticShapes.clear();
-  for (int slot : statics) staticShapes.push_back(&shape(slot));
-  staticGrid.Build(statics, staticShapes);
-  builtStatics = statics;
-  staticGridBuilt = true;
+  if (g.built && !moved && g.items == g.builtItems) return;
+  g.builtItems = g.items;
+  g.shapes.clear();
+  for (int slot : g.builtItems) g.shapes.push_back(&shape(slot));
+  g.grid.Build(g.builtItems, g.shapes);
+  g.built = true;
+}
+
+void PhysicsService::Impl::PlaceStatics() {
+  PlaceGrid(statics, lastStatics, &Slot::staticStep, [](const Slot& s) { return !s.body && !s.collider->isTrigger; });
 }
 
 void PhysicsService::Impl::PlaceTriggers() {
-  triggers.clear();
-  bool moved = false;
-  for (const Ref& r : lastTriggers) {
-    if (!Valid(r.slot, r.generation)) continue;
-    Slot& s = at(r.slot);
-    if (!s.collider->isTrigger) continue;
-    moved |= Place(r.slot);
-    s.triggerStep = step;
-    triggers.push_back(r.slot);
-  }
-  if (triggerGridBuilt && !moved && triggers == builtTriggers) return;
-  triggerShapes.clear();
-  for (int slot : triggers) triggerShapes.push_back(&shape(slot));
-  triggerGrid.Build(triggers, triggerShapes);
-  builtTriggers = triggers;
-  triggerGridBuilt = true;
+  PlaceGrid(triggers, lastTriggers, &Slot::triggerStep, [](const Slot& s) { return s.collider->isTrigger; });
 }
 
 // Falling bodies: gravity, then their velocity in substeps short enough not to pass through a
@@ -505,7 +505,7 @@ void PhysicsService::Impl::IntegrateBodies(float dt) {
         if (self.collider->isTrigger) continue;  // a trigger passes through
         Shape& s = shape(slot);
         ComputeShape(*self.collider, s);
-        staticGrid.Query(s, [&](int other) {
+        statics.grid.Query(s, [&](int other) {
           Vector3 normal;
           float depth = Penetration(s, shape(other), normal);
           if (depth <= -kContactSkin) return;
@@ -527,13 +527,13 @@ void PhysicsService::Impl::IntegrateBodies(float dt) {
 
 // A collider with a body against the triggers near it.
 void PhysicsService::Impl::FindTriggerContacts(int slot, const Shape& s) {
-  triggerGrid.Query(s, [this, slot, &s](int other) { Consider(slot, s, other); });
+  triggers.grid.Query(s, [this, slot, &s](int other) { Consider(slot, s, other); });
 }
 
 // A moving trigger against the static colliders near it.
 void PhysicsService::Impl::FindStaticContacts(int slot) {
   const Shape& s = shape(slot);
-  staticGrid.Query(s, [this, slot, &s](int other) { Consider(slot, s, other); });
+  statics.grid.Query(s, [this, slot, &s](int other) { Consider(slot, s, other); });
 }
 
 void PhysicsService::Impl::Consider(int slot, const Shape& selfShape, int other) {

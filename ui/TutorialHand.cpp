@@ -99,7 +99,7 @@ bool TutorialHand::Covered(const GameObject* target) {
   while (own && own->parent() != canvas) own = own->parent();
   bool above = own == nullptr;
   // Panels are the children of the canvas that guard their taps.
-  const std::vector<uint8_t>& panels = ui->PanelsOf(*canvas);
+  const std::vector<UiManager::Panel>& panels = ui->PanelsOf(*canvas);
   const std::vector<GameObject*>& children = canvas->children();
   for (size_t i = 0; i < children.size(); ++i) {
     const GameObject* c = children[i];
@@ -107,7 +107,7 @@ bool TutorialHand::Covered(const GameObject* target) {
       above = true;
       continue;
     }
-    if (above && panels[i] && c->activeSelf()) return true;
+    if (above && panels[i].guarded && c->activeSelf()) return true;
   }
   return false;
 }

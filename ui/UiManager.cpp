@@ -233,28 +233,26 @@ void UiManager::UpdateValue_Map_btn() {
   }
 }
 
-const std::vector<uint8_t>& UiManager::PanelsOf(const GameObject& canvas) {
+const std::vector<UiManager::Panel>& UiManager::PanelsOf(const GameObject& canvas) {
   if (panelsCanvas_ != &canvas || panelsTree_ != canvas.treeVersion() || panels_.size() != canvas.children().size()) {
     // The canvas's tree changes with every floating coin label made or gone, its panels
     // hardly ever: a child whose own tree is as it was keeps its answer (a new object, even
     // one at a freed one's address, or a component added or removed, has a newer tree version).
-    std::vector<Known> known;
-    known.swap(known_);
+    std::vector<Panel> known;
+    known.swap(panels_);
     if (panelsCanvas_ != &canvas) known.clear();
-    panels_.clear();
     constexpr size_t kLookAhead = 8;
     size_t cursor = 0;
     for (const GameObject* c : canvas.children()) {
-      int panel = -1;
+      int guarded = -1;
       for (size_t k = cursor; k < known.size() && k < cursor + kLookAhead; ++k)
         if (known[k].object == c && known[k].tree == c->treeVersion()) {
-          panel = known[k].panel;
+          guarded = known[k].guarded;
           cursor = k + 1;
           break;
         }
-      if (panel < 0) panel = c->GetComponent<TapGuard>() != nullptr;
-      panels_.push_back(static_cast<uint8_t>(panel));
-      known_.push_back({c, c->treeVersion(), static_cast<uint8_t>(panel)});
+      if (guarded < 0) guarded = c->GetComponent<TapGuard>() != nullptr;
+      panels_.push_back({c, c->treeVersion(), guarded != 0});
     }
     panelsCanvas_ = &canvas;
     panelsTree_ = canvas.treeVersion();

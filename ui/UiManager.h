@@ -171,7 +171,12 @@ class UiManager : public Component {
 
   // Which children of the canvas holding the hand are panels (guard their taps), by place:
   // TutorialHand::Covered asks every frame, and the answer moves only with that canvas's tree.
-  const std::vector<uint8_t>& PanelsOf(const GameObject& canvas);
+  struct Panel {
+    const GameObject* object;
+    uint64_t tree;  // the child's tree version the answer was found at
+    bool guarded;
+  };
+  const std::vector<Panel>& PanelsOf(const GameObject& canvas);
   // The collection's and the gift box's panel components, looked up once per change there.
   paddock::Collaction_pnl* CollectionPanel();
   paddock::GiftBox_pnl* GiftBoxPanel();
@@ -179,14 +184,7 @@ class UiManager : public Component {
  private:
   const GameObject* panelsCanvas_ = nullptr;
   uint64_t panelsTree_ = 0;
-  std::vector<uint8_t> panels_;
-  // Each child's answer as the last look-up found it, in the canvas's order.
-  struct Known {
-    const GameObject* object;
-    uint64_t tree;
-    uint8_t panel;
-  };
-  std::vector<Known> known_;
+  std::vector<Panel> panels_;
   KeptLookup<paddock::Collaction_pnl> collectionPanel_;
   KeptLookup<paddock::GiftBox_pnl> giftBoxPanel_;
   KeptLookup<Image> levelUpImage_;

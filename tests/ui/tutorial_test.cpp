@@ -323,10 +323,11 @@ TEST_F(TutorialTest, TheCanvasPanelsFollowEveryChangeToItsChildren) {
     SCOPED_TRACE(step.what);
     step.change();
     Run(kFrame);
-    const std::vector<uint8_t>& kept = ui().PanelsOf(canvas);
+    const std::vector<UiManager::Panel>& kept = ui().PanelsOf(canvas);
     ASSERT_EQ(kept.size(), canvas.children().size());
     for (size_t i = 0; i < kept.size(); ++i)
-      EXPECT_EQ(kept[i] != 0, canvas.children()[i]->GetComponent<TapGuard>() != nullptr) << canvas.children()[i]->name;
+      EXPECT_EQ(kept[i].guarded, canvas.children()[i]->GetComponent<TapGuard>() != nullptr)
+          << canvas.children()[i]->name;
   }
 }
 
