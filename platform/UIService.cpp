@@ -290,16 +290,14 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
 void UIService::AppendLayout(GameObject& obj, int parent, int oldAt, uint64_t current, Canvas* root) {
   const int at = static_cast<int>(layoutOrder_.size());
   if (oldAt >= 0 && obj.treeVersion() <= current) {
-    // Taken over in one copy, then moved to their new places: a tree change (a coin label
-    // made or gone) copies most of the interface's entries.
     const auto first = oldOrder_.begin() + oldAt, last = oldOrder_.begin() + first->end;
     const int shift = at - oldAt;
-    layoutOrder_.insert(layoutOrder_.end(), first, last);
-    for (auto it = layoutOrder_.begin() + at; it != layoutOrder_.end(); ++it) {
-      it->parent += shift;
-      it->end += shift;
+    for (auto it = first; it != last; ++it) {
+      LayoutEntry e = *it;
+      e.parent = it == first ? parent : e.parent + shift;
+      e.end += shift;
+      layoutOrder_.push_back(e);
     }
-    layoutOrder_[static_cast<size_t>(at)].parent = parent;
     return;
   }
   if (root) {

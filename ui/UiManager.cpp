@@ -241,6 +241,7 @@ const std::vector<UiManager::Panel>& UiManager::PanelsOf(const GameObject& canva
     std::vector<Panel> known;
     known.swap(panels_);
     if (panelsCanvas_ != &canvas) known.clear();
+    panels_.reserve(canvas.children().size());
     constexpr size_t kLookAhead = 8;
     size_t cursor = 0;
     for (const GameObject* c : canvas.children()) {
