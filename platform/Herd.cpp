@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Animator.h"
 #include "platform/Navigation.h"
@@ -15,6 +17,18 @@ namespace {
 // not slip a frame.
 constexpr double kDueTolerance = 1e-9;
 constexpr double kNever = std::numeric_limits<double>::infinity();
+
+uint32_t Bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+// Exactly `q.w == 1 && q.x == 0 && q.y == 0 && q.z == 0` (either zero counts, no NaN passes) on
+// the bits: the float comparisons with their unordered checks cost a turning runner four
+// branches a write, this two.
+bool IsIdentity(const Quaternion& q) {
+  return Bits(q.w) == Bits(1.0f) && ((Bits(q.x) | Bits(q.y) | Bits(q.z)) << 1) == 0;
+}
 }  // namespace
 
 RunnerDriver::RunnerDriver(const RunnerDriver& other) : ownDrive_(other.drive()) {}
@@ -261,7 +275,7 @@ void Herd::Stamp(Runner& r) {
 void Herd::WriteRotation(Runner& r, Quaternion local) {
   // As Transform::SetLocalRotation of a normalised rotation.
   r.place.localRotation = local;
-  r.place.plain = local.w == 1 && local.x == 0 && local.y == 0 && local.z == 0 && r.scaleIsOne;
+  r.place.plain = r.scaleIsOne && IsIdentity(local);
   Stamp(r);
 }
 
