@@ -1,6 +1,7 @@
 #include "platform/Herd.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,11 @@ bool IsIdentity(const Quaternion& q) {
 }
 }  // namespace
 
-RunnerDriver::RunnerDriver(const RunnerDriver& other) : ownDrive_(other.drive()) {}
+RunnerDriver::RunnerDriver(const RunnerDriver& other) : drive_(new DriveState(other.drive())) {}
+
+RunnerDriver::~RunnerDriver() {
+  if (!herd_) delete drive_;
+}
 
 Herd::~Herd() {
   // The world ends its services before its objects: the views take their state back.
@@ -42,27 +47,28 @@ Herd::~Herd() {
 void Herd::GiveBack(size_t i) {
   const Runner& r = rows_[i];
   const RunnerLinks& l = links_[i];
-  l.agentComponent->own_ = r.agent;
+  l.agentComponent->state_ = new AgentState(r.agent);
   l.agentComponent->herd_ = nullptr;
   l.agentComponent->row_ = -1;
   if (l.animator) l.animator->Unlend();
-  l.driver->ownDrive_ = r.drive;
+  l.driver->drive_ = new DriveState(r.drive);
   l.driver->herd_ = nullptr;
   l.driver->herdRow_ = -1;
-  Transform& t = l.object->transform;
+  Transform& t = l.object()->transform;
   t.own_ = r.place;
   t.place_ = &t.own_;
   t.runner_ = -1;
 }
 
-void Herd::KeepShape(Runner& r, const RunnerLinks& l) {
+void Herd::KeepShape(Runner& r, const RunnerLinks& l, Vector3 localScale) {
   Vector3 lo, hi;
-  geometry::RoughSphereBounds({}, l.localScale, l.colliderCenter, l.colliderRadius, lo, hi);
+  geometry::RoughSphereBounds({}, localScale, l.colliderCenter, l.colliderRadius, lo, hi);
   r.roughRadius = hi.x;
 }
 
 int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveState& drive, NavMeshAgent& agent,
                Animator* animator, int forwardId, int turnId) {
+  assert(!driver.herded() && !agent.herd_ && "Herd::Join: the runner is in a herd already");
   DropGone();
   // The drivers' creation order, which is the order the world ran their Updates in.
   size_t at = rows_.size();
@@ -71,26 +77,24 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
   const Transform& t = obj->transform;
   Runner r;
   r.animated = animator != nullptr;
-  r.agent = agent.own_;
+  r.agent = *agent.state_;
   r.agentLive = agent.isActiveAndEnabled();
   r.drive = drive;
   r.place = *t.place_;
   r.chain = TakeChain(obj->parent());
   r.scaleIsOne = t.localScale_ == Vector3::one();
   RunnerLinks l;
-  l.object = obj;
   l.driverComponent = &driverComponent;
   l.driver = &driver;
   l.agentComponent = &agent;
   l.animator = animator;
-  l.localScale = t.localScale_;
   if (auto* sphere = obj->GetComponent<SphereCollider>())
     if (auto* physics = world_.FindService<PhysicsService>()) {
       r.physicsSlot = physics->TakeRunner(*sphere);
       l.collider = sphere;
       l.colliderCenter = sphere->center;
       l.colliderRadius = sphere->radius;
-      KeepShape(r, l);
+      KeepShape(r, l, t.localScale_);
     }
   const Runner* oldData = rows_.data();
   const auto offset = static_cast<std::ptrdiff_t>(at);
@@ -99,6 +103,9 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
   slowAt_.insert(slowAt_.begin() + offset, kNever);
 
   if (auto* nav = world_.FindService<NavigationService>()) nav->Remove(agent);
+  // The row holds their state from here on (Renumber points them at it).
+  delete agent.state_;
+  delete driver.drive_;
   agent.herd_ = this;
   driver.herd_ = this;
   Renumber(at, oldData);
@@ -160,24 +167,25 @@ void Herd::Renumber(size_t from, const Runner* oldData) {
     const RunnerLinks& l = links_[i];
     const int n = static_cast<int>(i);
     l.agentComponent->row_ = n;
+    l.agentComponent->state_ = &rows_[i].agent;
     l.driver->herdRow_ = n;
+    l.driver->drive_ = &rows_[i].drive;
     if (l.animator) l.animator->herdRow_ = n;
-    l.object->transform.runner_ = n;
-    l.object->transform.place_ = &rows_[i].place;
+    l.object()->transform.runner_ = n;
+    l.object()->transform.place_ = &rows_[i].place;
   }
 }
 
 void Herd::Pull(int row) {
   Runner& r = rows_[static_cast<size_t>(row)];
   RunnerLinks& l = links_[static_cast<size_t>(row)];
-  const Transform& t = l.object->transform;
-  if (chains_[static_cast<size_t>(r.chain)].parent != l.object->parent()) {
+  const Transform& t = l.object()->transform;
+  if (chains_[static_cast<size_t>(r.chain)].parent != l.object()->parent()) {
     DropChain(r.chain);
-    r.chain = TakeChain(l.object->parent());
+    r.chain = TakeChain(l.object()->parent());
   }
-  l.localScale = t.localScale_;
   r.scaleIsOne = t.localScale_ == Vector3::one();
-  KeepShape(r, l);
+  KeepShape(r, l, t.localScale_);
 }
 
 void Herd::OnObjectDestroyed(GameObject& obj) {

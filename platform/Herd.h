@@ -109,11 +109,11 @@ struct HerdRules {
 // driver's steering state is its own while it is outside the herd, and its row's inside.
 class RunnerDriver {
  public:
-  RunnerDriver() = default;
+  RunnerDriver() : drive_(new DriveState) {}
   // A copy takes the state as it stands, outside any herd.
   RunnerDriver(const RunnerDriver& other);
   RunnerDriver& operator=(const RunnerDriver&) = delete;
-  virtual ~RunnerDriver() = default;
+  virtual ~RunnerDriver();
   // False when the runner is done for this frame (it is leaving the world): the rest of its
   // step (destination, steering, gait) is skipped.
   virtual bool Arrived() = 0;
@@ -128,7 +128,9 @@ class RunnerDriver {
 
  private:
   friend class Herd;
-  DriveState ownDrive_;
+  // A block of the driver's own while it is outside the herd, its row's state inside (as the
+  // agent's): a herded driver keeps no dead copy.
+  DriveState* drive_;
 };
 
 // A runner's parents as the passes read them: each level's placement copied out of the
@@ -170,14 +172,14 @@ struct Runner {
   AnimatorFeed feed;
 };
 
-// What only joining, leaving, an arrival and the finish test need of a runner.
+// What only joining, leaving, an arrival and the finish test need of a runner (nothing the
+// components hold plainly: the object is the driver's, the scale the transform's).
 struct RunnerLinks {
-  GameObject* object = nullptr;
+  GameObject* object() const { return driverComponent->gameObject(); }
   Component* driverComponent = nullptr;
   RunnerDriver* driver = nullptr;
   NavMeshAgent* agentComponent = nullptr;
   Animator* animator = nullptr;
-  Vector3 localScale{1, 1, 1};
   // Its sphere collider, looked up among the triggers from its row (PhysicsService::TakeRunner).
   const Collider* collider = nullptr;
   Vector3 colliderCenter{};
@@ -253,7 +255,7 @@ class Herd : public EngineService {
   // The components of a row take their state back from it.
   void GiveBack(size_t i);
   // The rough box's size at the runner's own scale, from the collider's shape.
-  static void KeepShape(Runner& r, const RunnerLinks& l);
+  static void KeepShape(Runner& r, const RunnerLinks& l, Vector3 localScale);
   // Drops the rows of runners that left, keeping the order: a stable of thousands that goes at
   // once (a quit, a new scene) costs one pass instead of one shift of every row per runner.
   void DropGone();
@@ -312,8 +314,9 @@ inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
   bool plain;
   const Vector3 p = WorldPosition(r, &plain);
   if (!plain) {
-    geometry::RoughSphereBounds(p, Transform::ChainScale(chains_[static_cast<size_t>(r.chain)].parent, l.localScale),
-                                l.colliderCenter, l.colliderRadius, lo, hi);
+    geometry::RoughSphereBounds(
+        p, Transform::ChainScale(chains_[static_cast<size_t>(r.chain)].parent, l.object()->transform.localScale_),
+        l.colliderCenter, l.colliderRadius, lo, hi);
     return;
   }
   const float h = r.roughRadius;
@@ -321,7 +324,7 @@ inline void Herd::RoughBounds(int row, Vector3& lo, Vector3& hi) const {
   hi = p + Vector3{h, h, h};
 }
 
-inline DriveState& RunnerDriver::drive() { return herd_ ? herd_->row(herdRow_).drive : ownDrive_; }
-inline const DriveState& RunnerDriver::drive() const { return herd_ ? herd_->row(herdRow_).drive : ownDrive_; }
+inline DriveState& RunnerDriver::drive() { return *drive_; }
+inline const DriveState& RunnerDriver::drive() const { return *drive_; }
 
 }  // namespace platform

@@ -5,17 +5,19 @@
 
 namespace platform {
 
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& other) : Component(other), radius(other.radius) {
+NavMeshAgent::NavMeshAgent(const NavMeshAgent& other) : Component(other), radius(other.radius), state_(new AgentState) {
   const AgentState& s = other.state();
-  own_.speed = s.speed;
-  own_.acceleration = s.acceleration;
-  own_.angularSpeed = s.angularSpeed;
-  own_.stoppingDistance = s.stoppingDistance;
-  own_.updateRotation = s.updateRotation;
-  own_.isStopped = s.isStopped;
+  state_->speed = s.speed;
+  state_->acceleration = s.acceleration;
+  state_->angularSpeed = s.angularSpeed;
+  state_->stoppingDistance = s.stoppingDistance;
+  state_->updateRotation = s.updateRotation;
+  state_->isStopped = s.isStopped;
 }
 
-NavMeshAgent::~NavMeshAgent() = default;
+NavMeshAgent::~NavMeshAgent() {
+  if (!herd_) delete state_;
+}
 
 bool NavMeshAgent::SetDestination(Vector3 target) {
   if (!isActiveAndEnabled()) return false;
@@ -52,10 +54,11 @@ void NavMeshAgent::Step(float dt) {
   Transform& t = transform();
   Vector3 pos = t.position();
   Vector3 move;
-  if (!StepMove(own_, pos, dt, move)) return;
+  AgentState& s = *state_;
+  if (!StepMove(s, pos, dt, move)) return;
   if (move.sqrMagnitude() > 0) t.SetPosition(pos + move);
-  if (own_.updateRotation && own_.velocity.sqrMagnitude() > 1e-8f) {
-    float turn = StepTurn(own_, t.forward(), dt);
+  if (s.updateRotation && s.velocity.sqrMagnitude() > 1e-8f) {
+    float turn = StepTurn(s, t.forward(), dt);
     if (turn != 0) t.SetRotation(Quaternion::AngleAxis(turn, Vector3::up()) * t.rotation());
   }
 }

@@ -25,9 +25,10 @@ namespace platform {
 
 class NavMeshAgent : public Component {
  public:
-  NavMeshAgent() = default;
+  NavMeshAgent() : state_(new AgentState) {}
   // A copy takes the settings; it starts without a path, at rest.
   NavMeshAgent(const NavMeshAgent& other);
+  NavMeshAgent& operator=(const NavMeshAgent&) = delete;
   ~NavMeshAgent() override;
 
   float& speed() { return state().speed; }
@@ -74,16 +75,19 @@ class NavMeshAgent : public Component {
   // The heading turn (degrees) toward the velocity from the current forward, or 0.
   static float StepTurn(const AgentState& a, Vector3 forward, float dt);
 
-  const AgentState& state() const { return herd_ ? herd_->row(row_).agent : own_; }
-  AgentState& state() { return herd_ ? herd_->row(row_).agent : own_; }
+  const AgentState& state() const { return *state_; }
+  AgentState& state() { return *state_; }
 
  private:
   friend class NavigationService;
   friend class Herd;
   void Step(float dt);
 
-  AgentState own_;
-  Herd* herd_ = nullptr;  // set while the object runs in the herd
+  // The settings and path: a block of the agent's own while it runs alone, its row while its
+  // object runs in the herd (a horse's whole life). Inline, a herded agent carried a dead
+  // copy: with thousands of horses that was a heap block size class each.
+  AgentState* state_;
+  Herd* herd_ = nullptr;  // set while the object runs in the herd; state_ is owned while null
   int row_ = -1;
   int slot_ = -1;
 };

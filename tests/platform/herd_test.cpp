@@ -118,7 +118,7 @@ TEST(Herd, ATrackMovedByAnArrivalIsWhereTheNextRowsFindIt) {
       m = o->AddComponent<Mover>();
     }
     world.Tick(kFrame);
-    ASSERT_EQ(world.Service<Herd>().links(0).object, movers[0]->gameObject());
+    ASSERT_EQ(world.Service<Herd>().links(0).object(), movers[0]->gameObject());
     // The first arrives at the next pass and moves the track; the second is as far from its
     // target as the track is about to move towards it.
     movers[0]->track = track;
@@ -151,7 +151,7 @@ TEST(Herd, RowsFollowCreationOrderAndALeaverTakesItsStateBack) {
   world.Tick(kFrame);
   Herd& herd = world.Service<Herd>();
   ASSERT_EQ(herd.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(herd.links(i).object, objs[static_cast<size_t>(i)]) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(herd.links(i).object(), objs[static_cast<size_t>(i)]) << i;
 
   auto* agent = objs[2]->GetComponent<NavMeshAgent>();
   agent->speed() = 7;
@@ -166,12 +166,12 @@ TEST(Herd, RowsFollowCreationOrderAndALeaverTakesItsStateBack) {
   EXPECT_EQ(objs[2]->GetComponent<Walker>()->drive().target, (Vector3{30, 0, 0}));
   world.Tick(kFrame);
   ASSERT_EQ(herd.size(), 3u) << "its row went with the next pass";
-  for (int i = 0; i < 3; ++i) EXPECT_NE(herd.links(i).object, objs[2]);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(herd.links(i).object(), objs[2]);
   EXPECT_EQ(objs[2]->transform.position(), at) << "and nothing moved it since";
   objs[2]->SetActive(true);
   world.Tick(kFrame);
   EXPECT_EQ(herd.size(), 4u);
-  EXPECT_EQ(herd.links(2).object, objs[2]) << "back in its place";
+  EXPECT_EQ(herd.links(2).object(), objs[2]) << "back in its place";
 }
 
 }  // namespace
