@@ -278,6 +278,7 @@ void Herd::Stamp(Runner& r) {
   // and the pass does not queue up on the world's counter row after row. A row someone else
   // wrote during the pass has a later one already, and takes a newer one still.
   r.place.version = r.place.version < passVersion_ ? passVersion_ : world_.NextTransformVersion();
+  if (r.place.holdsColliders) Transform::CountColliderMove();
 }
 
 void Herd::WriteRotation(Runner& r, Quaternion local) {

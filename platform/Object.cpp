@@ -35,6 +35,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 void Transform::Touch() {
   place_->version = gameObject->world_->NextTransformVersion();
   if (place_->watched) moved_[watchedMoves_++ % kKeptMoves] = this;
+  if (place_->holdsColliders) ++colliderMoves_;
   // Someone else moved a runner: its row takes the new placement.
   if (runner_ >= 0) PullIntoHerd();
 }

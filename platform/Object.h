@@ -66,7 +66,8 @@ struct LocalPlacement {
   Vector3 localPosition{};
   Quaternion localRotation{};
   bool plain = true;
-  bool watched = false;  // see Transform::watchedMoves
+  bool watched = false;         // see Transform::watchedMoves
+  bool holdsColliders = false;  // see Transform::colliderMoves
   uint64_t version = 0;
 };
 
@@ -140,6 +141,14 @@ class Transform {
   static constexpr uint64_t kKeptMoves = 256;
   // The watched transform whose change moved the count from `n`.
   static const Transform* Moved(uint64_t n) { return moved_[n % kKeptMoves]; }
+  // Counts the changes of the transforms that placed colliders hang from (the physics service
+  // marks a collider's object and its parents when it places it), in every world: while the
+  // count stands, no collider placed since has moved. A mark is never taken back; a marked
+  // transform that no longer holds one costs a placing check, not a wrong shape.
+  void WatchForColliders() { place_->holdsColliders = true; }
+  static uint64_t colliderMoves() { return colliderMoves_; }
+  // For a writer of placements that does not go through Touch (the herd's rows).
+  static void CountColliderMove() { ++colliderMoves_; }
 
   // The parents' part of a placement, from `parent` up to the root: what position(),
   // rotation() and lossyScale() do with an object's local value, and the parent's
@@ -173,6 +182,7 @@ class Transform {
   void PullIntoHerd();
   static inline uint64_t watchedMoves_ = 0;
   static inline const Transform* moved_[kKeptMoves] = {};
+  static inline uint64_t colliderMoves_ = 0;
   // Neither turned nor scaled: most parents (a track, a rig, a container). World-space
   // walks then only add the offset; kept in step by every write of rotation or scale.
   void RefreshPlain() {

@@ -99,7 +99,24 @@ struct PhysicsService::Impl {
   // order), made again after a collider came, went, joined or left the herd: thousands of
   // runners' slots are not walked every step.
   std::vector<int> loose;
+  std::vector<int> bodied;  // those of `loose` with a body, which a quiet step visits alone
   bool looseStale = true;
+  // Moves on when a collider comes, goes, joins or leaves the herd, or changes body.
+  uint64_t changes = 0;
+  // The counts the last step's placing stands on. While none has moved, every collider in the
+  // grids is as it was placed, and the grids and their lists hold: a quiet step places nothing.
+  struct Counts {
+    uint64_t moves = ~uint64_t{0}, settings = ~uint64_t{0}, changes = ~uint64_t{0};
+  } settled;
+  bool Quiet() const {
+    return settled.moves == Transform::colliderMoves() && settled.settings == ColliderSettings::changes() &&
+           settled.changes == changes;
+  }
+  void Settle() { settled = {Transform::colliderMoves(), ColliderSettings::changes(), changes}; }
+  void Changed() {
+    looseStale = true;
+    ++changes;
+  }
   // A grid and the colliders it was built from.
   struct Placing {
     geometry::Grid grid;
@@ -126,6 +143,7 @@ struct PhysicsService::Impl {
     if (s.body && --s.body->attached_ == 0) bareDirty = true;
     if (body && body->attached_++ == 0) bareDirty = true;
     s.body = body;
+    Changed();
   }
 
   // Brings the slot's shape up to date; true when it changed.
@@ -209,7 +227,7 @@ void PhysicsService::Register(Collider& c) {
   if (s.placed) s.placed->valid = false;
   m.SetBody(s, FindBody(c.gameObject()));
   c.slot_ = slot;
-  m.looseStale = true;
+  m.Changed();
 }
 
 void PhysicsService::Unregister(Collider& c) {
@@ -223,7 +241,7 @@ void PhysicsService::Unregister(Collider& c) {
   if (s.placed) s.placed->valid = false;
   s.herded = false;
   ++s.generation;
-  m.looseStale = true;
+  m.Changed();
   m.freeSlots.push_back(c.slot_);
   c.slot_ = -1;
   // Its contacts end now, so coming back while still overlapping counts as a new entry.
@@ -282,9 +300,18 @@ void PhysicsService::FixedStep(float dt) {
   Impl& m = *impl_;
   ++m.step;
   m.current.clear();
-  m.PlaceStatics();
+  const bool staticsQuiet = m.Quiet();
+  if (!staticsQuiet) m.PlaceStatics();
   m.IntegrateBodies(dt);
-  m.PlaceTriggers();
+  // Nothing a grid's collider is placed from changed since the last step, the falling bodies'
+  // moves included: the grids and their lists hold, and only the colliders with a body are
+  // visited. Otherwise everything is placed as usual (the statics after the bodies moved is
+  // the same: no body moves a static collider).
+  const bool quiet = staticsQuiet && m.Quiet();
+  if (!quiet) {
+    if (staticsQuiet) m.PlaceStatics();
+    m.PlaceTriggers();
+  }
 
   m.nextTriggers.clear();
   m.nextStatics.clear();
@@ -294,12 +321,17 @@ void PhysicsService::FixedStep(float dt) {
   bool newTrigger = false, newStatic = false;
   if (m.looseStale) {
     m.loose.clear();
-    for (size_t i = 0; i < m.slots.size(); ++i)
-      if (m.slots[i].collider && !m.slots[i].herded) m.loose.push_back(static_cast<int>(i));
+    m.bodied.clear();
+    for (size_t i = 0; i < m.slots.size(); ++i) {
+      const Impl::Slot& s = m.slots[i];
+      if (!s.collider || s.herded) continue;
+      m.loose.push_back(static_cast<int>(i));
+      if (s.body) m.bodied.push_back(static_cast<int>(i));
+    }
     m.looseStale = false;
   }
   Shape local;
-  for (const int slot : m.loose) {
+  for (const int slot : quiet ? m.bodied : m.loose) {
     Impl::Slot& s = m.at(slot);
     bool trigger = s.collider->isTrigger;
     bool kinematic = s.body && s.body->isKinematic;
@@ -314,21 +346,23 @@ void PhysicsService::FixedStep(float dt) {
       m.FindTriggerContacts(slot, local);
       continue;
     }
-    // The grids' colliders were placed this step already, the triggers after the bodies moved
-    // and the statics, which no body moves, before.
-    const bool placedNow = trigger ? s.triggerStep == m.step : !s.body && s.staticStep == m.step;
+    // The grids' colliders were placed this step already (or stand as placed, in a quiet
+    // step), the triggers after the bodies moved and the statics, which no body moves, before.
+    const bool placedNow = trigger ? quiet || s.triggerStep == m.step : !s.body && s.staticStep == m.step;
     if (!placedNow) m.Place(slot);
     const Shape& shape = m.shape(slot);
-    if (trigger) {
-      m.nextTriggers.push_back({slot, s.generation});
-      newTrigger |= s.triggerStep != m.step;
-    }
-    if (!s.body) {
-      if (!trigger) {
-        m.nextStatics.push_back({slot, s.generation});
-        newStatic |= s.staticStep != m.step;
+    if (!quiet) {
+      if (trigger) {
+        m.nextTriggers.push_back({slot, s.generation});
+        newTrigger |= s.triggerStep != m.step;
       }
-      continue;
+      if (!s.body) {
+        if (!trigger) {
+          m.nextStatics.push_back({slot, s.generation});
+          newStatic |= s.staticStep != m.step;
+        }
+        continue;
+      }
     }
     if (!kinematic) m.nextFalling.push_back({slot, s.generation, s.body});
     m.movers.push_back(slot);
@@ -336,8 +370,10 @@ void PhysicsService::FixedStep(float dt) {
     if (trigger) m.movingTriggers.push_back(slot);
   }
   FindRunnerContacts(false);
-  std::swap(m.lastTriggers, m.nextTriggers);
-  std::swap(m.lastStatics, m.nextStatics);
+  if (!quiet) {
+    std::swap(m.lastTriggers, m.nextTriggers);
+    std::swap(m.lastStatics, m.nextStatics);
+  }
   std::swap(m.lastFalling, m.nextFalling);
   if (newTrigger) {
     std::erase_if(m.current, [](const Impl::Contact& c) { return !c.collision; });
@@ -351,6 +387,7 @@ void PhysicsService::FixedStep(float dt) {
   }
   if (newStatic) m.PlaceStatics();
   for (int slot : m.movingTriggers) m.FindStaticContacts(slot);
+  m.Settle();
 
   // Contacts that were not there in the last step have just begun.
   std::sort(m.current.begin(), m.current.end(),
@@ -372,7 +409,7 @@ int PhysicsService::TakeRunner(SphereCollider& c) {
   Impl::Slot& s = impl_->at(c.slot_);
   if (c.isTrigger || !s.body || !s.body->isKinematic) return -1;
   s.herded = true;
-  impl_->looseStale = true;
+  impl_->Changed();
   return c.slot_;
 }
 
@@ -381,7 +418,7 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
   Impl::Slot& s = impl_->at(slot);
   if (s.collider == &c) {
     s.herded = false;
-    impl_->looseStale = true;
+    impl_->Changed();
   }
 }
 
@@ -414,9 +451,16 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
 bool PhysicsService::Impl::Place(int slot) {
   Slot& s = at(slot);
   const Collider& c = *s.collider;
-  const uint64_t version = s.object->transform.WorldVersion();
+  // A grid's collider marks its object and parents, whose moves then show in the count a quiet
+  // step reads: at each placing, since a collider may have joined a grid or a new parent.
+  const bool inGrid = !s.body || c.isTrigger;
+  uint64_t version = 0;
+  for (GameObject* a = s.object; a; a = a->parent()) {
+    version = std::max(version, a->transform.version());
+    if (inGrid) a->transform.WatchForColliders();
+  }
   const Vector3 size = c.shape() == ColliderShape::Sphere ? Vector3{static_cast<const SphereCollider&>(c).radius, 0, 0}
-                                                          : static_cast<const BoxCollider&>(c).size;
+                                                          : static_cast<const BoxCollider&>(c).size.get();
   if (!s.placed) s.placed = std::make_unique<Placed>();
   Placed& p = *s.placed;
   if (p.valid && p.version == version && p.center == c.center && p.size == size) return false;

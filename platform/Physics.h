@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/Math.h"
@@ -66,14 +67,85 @@ struct Collision {
 
 enum class ColliderShape { Box, Sphere };
 
+// The settings a collider's shape is made from (`isTrigger`, `center`, `size`, `radius`) read
+// as their plain values; every write that changes one is counted, so that the physics
+// service places its static colliders and triggers again only after something changed. One
+// count for every world: worlds run on one thread, and a write in another costs one placing
+// check.
+class ColliderSettings {
+ public:
+  static uint64_t changes() { return changes_; }
+
+  template <class T>
+  class Value {
+   public:
+    constexpr Value(T v) : v_(v) {}
+    constexpr Value(const Value&) = default;
+    Value& operator=(T v) {
+      Write(v_, v);
+      return *this;
+    }
+    Value& operator=(const Value& o) { return *this = o.v_; }
+    constexpr operator T() const { return v_; }
+
+   private:
+    T v_;
+  };
+
+  // A coordinate is written alone (`size.x = 12`) or with the whole vector.
+  class Vector {
+   public:
+    class Coord {
+     public:
+      constexpr operator float() const { return v_; }
+      Coord& operator=(float v) {
+        Write(v_, v);
+        return *this;
+      }
+      constexpr Coord(const Coord&) = default;
+      Coord& operator=(const Coord& o) { return *this = o.v_; }
+
+     private:
+      friend class Vector;
+      constexpr explicit Coord(float v) : v_(v) {}
+      float v_;
+    };
+    Coord x, y, z;
+
+    constexpr Vector(Vector3 v) : x(v.x), y(v.y), z(v.z) {}
+    constexpr Vector(const Vector&) = default;
+    Vector& operator=(Vector3 v) {
+      x = v.x;
+      y = v.y;
+      z = v.z;
+      return *this;
+    }
+    Vector& operator=(const Vector& o) { return *this = o.get(); }
+    constexpr operator Vector3() const { return get(); }
+    constexpr Vector3 get() const { return {x.v_, y.v_, z.v_}; }
+    constexpr bool operator==(const Vector3& o) const { return get() == o; }
+  };
+
+ private:
+  // Compared as bits: anything a shape could be made differently from counts.
+  template <class T>
+  static void Write(T& field, T v) {
+    if (std::memcmp(&field, &v, sizeof(T)) == 0) return;
+    field = v;
+    ++changes_;
+  }
+  static inline uint64_t changes_ = 0;
+};
+static_assert(sizeof(ColliderSettings::Vector) == sizeof(Vector3));
+
 class Collider : public Component {
  public:
   // A copy carries the shape settings; its place in the physics world is its own.
   Collider(const Collider& other)
       : Component(other), isTrigger(other.isTrigger), center(other.center), shape_(other.shape_) {}
 
-  bool isTrigger = false;
-  Vector3 center{};  // in the object's local space
+  ColliderSettings::Value<bool> isTrigger = false;
+  ColliderSettings::Vector center{Vector3{}};  // in the object's local space
 
   ColliderShape shape() const { return shape_; }
   // The nearest live rigid body on this object or above it, or null (a static collider).
@@ -100,14 +172,14 @@ class BoxCollider : public Collider {
  public:
   BoxCollider() : Collider(ColliderShape::Box) {}
   BoxCollider(const BoxCollider& other) = default;
-  Vector3 size{1, 1, 1};
+  ColliderSettings::Vector size{Vector3{1, 1, 1}};
 };
 
 class SphereCollider : public Collider {
  public:
   SphereCollider() : Collider(ColliderShape::Sphere) {}
   SphereCollider(const SphereCollider& other) = default;
-  float radius = 0.5f;
+  ColliderSettings::Value<float> radius = 0.5f;
 };
 
 class Rigidbody : public Component {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Navigation.h"
+#include "platform/Physics.h"
 #include "platform/World.h"
 
 using namespace platform;
@@ -130,6 +131,29 @@ TEST(Herd, ATrackMovedByAnArrivalIsWhereTheNextRowsFindIt) {
     EXPECT_EQ(movers[0]->arrivals, 1);
     EXPECT_EQ(movers[1]->arrivals, 1) << "the track had moved when its row was driven";
   }
+}
+
+// A runner's moves are written to its row, not through its transform: a trigger it carries is
+// still placed where the runner now is, though nothing else in the world moves.
+TEST(Herd, ATriggerARunnerCarriesMeetsAStillProbeOnTheWay) {
+  struct Hits : Component {
+    int count = 0;
+    void OnTriggerEnter(Collider&) override { ++count; }
+  };
+  World world;
+  GameObject* runner = world.CreateObject("runner");
+  runner->AddComponent<NavMeshAgent>()->updateRotation() = false;
+  runner->AddComponent<Walker>()->goal = {40, 0, 0};
+  GameObject* carried = world.CreateObject("carried", runner);
+  carried->AddComponent<BoxCollider>()->isTrigger = true;
+  GameObject* probe = world.CreateObject("probe");
+  probe->transform.SetPosition({4, 0, 0});
+  probe->AddComponent<SphereCollider>()->radius = 0.1f;
+  probe->AddComponent<Rigidbody>()->isKinematic = true;
+  auto* hits = probe->AddComponent<Hits>();
+  for (int i = 0; i < 240 && hits->count == 0; ++i) world.Tick(kFrame);
+  ASSERT_EQ(world.Service<Herd>().size(), 1u);
+  EXPECT_EQ(hits->count, 1);
 }
 
 // Rows keep the drivers' creation order whatever order they joined in, and a runner that

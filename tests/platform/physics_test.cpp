@@ -328,6 +328,126 @@ TEST(Triggers, ATriggerThatMovesOrChangesLaterIsMetWhereItIsNow) {
   }
 }
 
+// Still colliders, each beside a still probe that only its own change brings it into (or out
+// of) contact with. The steps before the change place nothing, since nothing moves.
+class StillColliders {
+ public:
+  StillColliders() {
+    GameObject* parent = world.CreateObject("P0");
+    parent->transform.SetPosition({0, 5, 0});
+    GameObject* solid = world.CreateObject("S0", parent);
+    solid->AddComponent<BoxCollider>();
+    solid->AddComponent<ContactSpy>(&j, "S0");
+    // A trigger on a body is the one probe a solid without a body is looked up for.
+    GameObject* carried = Probe("M0", {0, 0, 0});
+    carried->GetComponent<SphereCollider>()->isTrigger = true;
+
+    MakeTrigger(world, j, "T1", {10, 0, 0}, {1, 1, 1});
+    Probe("K1", {12, 0, 0});
+    MakeTrigger(world, j, "T2", {20, 0, 0}, {1, 1, 1});
+    Probe("K2", {22, 0, 0});
+    GameObject* ball = world.CreateObject("T3");
+    ball->transform.SetPosition({30, 0, 0});
+    ball->AddComponent<SphereCollider>()->isTrigger = true;
+    ball->AddComponent<ContactSpy>(&j, "T3");
+    Probe("K3", {32, 0, 0});
+    MakeTrigger(world, j, "T4", {40, 5, 0}, {1, 1, 1});
+    Probe("K4", {40, 0, 0});
+    MakeTrigger(world, j, "T5", {50, 5, 0}, {1, 1, 1});
+    Probe("K5", {50, 0, 0});
+    MakeTrigger(world, j, "T6", {60, 0, 0}, {1, 1, 1});
+    Probe("K6", {60, 0, 0});
+    MakeTrigger(world, j, "S7", {70, 0, 0}, {1, 1, 1})->GetComponent<BoxCollider>()->isTrigger = false;
+    Probe("K7", {70, 0, 0});
+  }
+  GameObject& operator[](const char* name) { return *world.Find(name); }
+  size_t contacts() { return world.Service<PhysicsService>().contactCount(); }
+
+  World world;
+  Journal j;
+
+ private:
+  GameObject* Probe(const std::string& name, Vector3 at) {
+    GameObject* obj = world.CreateObject(name);
+    obj->transform.SetPosition(at);
+    obj->AddComponent<SphereCollider>()->radius = 0.2f;
+    obj->AddComponent<Rigidbody>()->isKinematic = true;
+    obj->AddComponent<ContactSpy>(&j, name);
+    return obj;
+  }
+};
+
+// Whatever a still collider is placed from, changed between two steps, is taken in the next
+// one: its contacts are those of a world made with the change in place, whose first step
+// places everything.
+TEST(Triggers, AStillColliderChangedInAnyWayMeetsWhatAFreshPlacingMeets) {
+  struct Change {
+    const char* what;
+    std::function<void(StillColliders&)> apply;
+    size_t newEntries;  // two a contact begun
+  };
+  const std::vector<Change> changes = {
+      {"a solid moved by its parent",
+       [](StillColliders& s) {
+         s["P0"].transform.SetPosition({0, 0, 0});
+       },
+       2},
+      {"a box grown",
+       [](StillColliders& s) {
+         s["T1"].GetComponent<BoxCollider>()->size = {5, 1, 1};
+       },
+       2},
+      {"a centre moved along one axis", [](StillColliders& s) { s["T2"].GetComponent<BoxCollider>()->center.x = 2; },
+       2},
+      {"a ball grown", [](StillColliders& s) { s["T3"].GetComponent<SphereCollider>()->radius = 3; }, 2},
+      {"a collider disabled, moved and enabled",
+       [](StillColliders& s) {
+         auto* box = s["T4"].GetComponent<BoxCollider>();
+         box->SetEnabled(false);
+         s["T4"].transform.SetPosition({40, 0, 0});
+         box->SetEnabled(true);
+       },
+       2},
+      {"an object hidden, moved and shown",
+       [](StillColliders& s) {
+         GameObject& t5 = s["T5"];
+         t5.SetActive(false);
+         t5.transform.SetPosition({50, 0, 0});
+         t5.SetActive(true);
+       },
+       2},
+      // A kinematic probe is never looked up among the solids: the contact ends.
+      {"a trigger turned into a solid",
+       [](StillColliders& s) { s["T6"].GetComponent<BoxCollider>()->isTrigger = false; }, 0},
+      {"a solid turned into a trigger",
+       [](StillColliders& s) { s["S7"].GetComponent<BoxCollider>()->isTrigger = true; }, 2},
+  };
+  auto all = [&](StillColliders& s) {
+    for (const Change& c : changes) c.apply(s);
+  };
+  std::vector<Change> cases = changes;
+  cases.push_back({"all of them in one step", all, 14});
+  for (const Change& c : cases) {
+    SCOPED_TRACE(c.what);
+    StillColliders changed;
+    for (int i = 0; i < 3; ++i) changed.world.Tick(kFrame);
+    ASSERT_EQ(changed.j.entries, (Entries{"T6:Trigger:K6", "K6:Trigger:T6"}));
+    changed.j.entries.clear();
+    c.apply(changed);
+    changed.world.Tick(kFrame);
+
+    StillColliders fresh;
+    c.apply(fresh);
+    fresh.world.Tick(kFrame);
+    // The one contact the changed world had before its change, and heard of then.
+    std::erase_if(fresh.j.entries, [](const std::string& e) { return e.find("6:") != std::string::npos; });
+
+    EXPECT_EQ(changed.j.entries.size(), c.newEntries);
+    EXPECT_EQ(changed.j.entries, fresh.j.entries);
+    EXPECT_EQ(changed.contacts(), fresh.contacts());
+  }
+}
+
 TEST(Bodies, LandOnAGroundMovedUnderThemAfterTheyStartedFalling) {
   World world;
   Journal j;
