@@ -191,7 +191,7 @@ class BareStable {
     float len = move.magnitude();
     if (len > 1) move = len > 1e-5f ? move / len : Vector3::zero();
     Vector3 local = rot_[i].Inverse() * move;
-    turn_[i] = std::atan2(local.x, local.z) * speed;
+    turn_[i] = mathf::Atan2(local.x, local.z) * speed;
     fwd_[i] = local.z * speed;
     animFwd_[i] = mathf::SmoothDamp(animFwd_[i], fwd_[i], fwdVel_[i], 0.1f, dt);
     animTurn_[i] = mathf::SmoothDamp(animTurn_[i], turn_[i], turnVel_[i], 0.1f, dt);

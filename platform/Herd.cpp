@@ -303,7 +303,7 @@ void Herd::Move(Runner& r, Vector3 move, float speed, float dt) {
   if (len > 1) move = len > 1e-5f ? move / len : Vector3::zero();
   const Vector3 local = WorldRotation(r).Inverse() * move;
   DriveState& d = r.drive;
-  d.turnAmount = std::atan2(local.x, local.z) * speed;
+  d.turnAmount = mathf::Atan2(local.x, local.z) * speed;
   d.forwardAmount = local.z * speed;
   if (r.animated) {
     AnimatorFeed& f = r.feed;

@@ -55,13 +55,13 @@ Vector3 Quaternion::eulerAngles() const {
   float ex = std::asin(sx);
   float ey, ez;
   if (std::fabs(sx) < 0.99999f) {
-    ey = std::atan2(m02, m22);
-    ez = std::atan2(m10, m11);
+    ey = mathf::Atan2(m02, m22);
+    ez = mathf::Atan2(m10, m11);
   } else {
     // Gimbal lock: fold the roll into the yaw.
     float m00 = 1 - 2 * (y * y + z * z);
     float m20 = 2 * (x * z - w * y);
-    ey = std::atan2(-m20, m00);
+    ey = mathf::Atan2(-m20, m00);
     ez = 0;
   }
   return {Wrap360(ex * kRad2Deg), Wrap360(ey * kRad2Deg), Wrap360(ez * kRad2Deg)};

@@ -167,8 +167,8 @@ inline bool NavMeshAgent::StepMove(AgentState& a, Vector3 pos, float dt, Vector3
 inline float NavMeshAgent::StepTurn(const AgentState& a, Vector3 f, float dt) {
   const Vector3 v = a.velocity;
   if (!a.updateRotation || !(v.sqrMagnitude() > 1e-8f)) return 0;
-  float current = std::atan2(f.x, f.z) * kRad2Deg;
-  float wanted = std::atan2(v.x, v.z) * kRad2Deg;
+  float current = mathf::Atan2(f.x, f.z) * kRad2Deg;
+  float wanted = mathf::Atan2(v.x, v.z) * kRad2Deg;
   float maxTurn = std::max(a.angularSpeed, 0.0f) * dt;
   return std::clamp(navigation::WrapDegrees(wanted - current), -maxTurn, maxTurn);
 }
