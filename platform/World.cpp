@@ -81,8 +81,13 @@ void World::RegisterComponent(Component* c) {
   const auto at = static_cast<uint32_t>(components_.size());
   c->worldIndex_ = at;
   components_.push_back(c);
-  if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(at);
-  if (c->hasFixedUpdate_) fixedUpdaters_.push_back(at);
+  if (c->hasUpdate_ && !c->updatedByService_) updaters_.Add(c, at);
+  if (c->hasFixedUpdate_) fixedUpdaters_.Add(c, at);
+}
+
+void World::Updaters::Drop(uint32_t place) {
+  auto it = std::lower_bound(places.begin(), places.end(), place);
+  if (it != places.end() && *it == place) components[static_cast<size_t>(it - places.begin())] = nullptr;
 }
 
 void World::SetUpdatedByService(Component* c, bool byService) {
@@ -207,8 +212,7 @@ void World::RemoveObject(GameObject* obj) {
       for (auto& q : startQueue_)
         if (q == c.get()) q = nullptr;
     scheduler_.DropOwner(*c);
-    components_[c->worldIndex_] = nullptr;
-    ++removedComponents_;
+    DropComponent(*c);
     c->destroyed_ = true;
   }
   if (obj->parent_) {
@@ -225,6 +229,13 @@ void World::RemoveObject(GameObject* obj) {
     objects_[i]->worldIndex_ = static_cast<uint32_t>(i);
   }
   objects_.pop_back();
+}
+
+void World::DropComponent(const Component& c) {
+  components_[c.worldIndex_] = nullptr;
+  ++removedComponents_;
+  if (c.hasUpdate_) updaters_.Drop(c.worldIndex_);
+  if (c.hasFixedUpdate_) fixedUpdaters_.Drop(c.worldIndex_);
 }
 
 void World::Compact(bool now) {
@@ -250,16 +261,18 @@ void World::Compact(bool now) {
 
 void World::RebuildUpdaters() {
   updatersStale_ = false;
-  updaters_.clear();
-  fixedUpdaters_.clear();
+  updaters_.Clear();
+  fixedUpdaters_.Clear();
   for (size_t i = 0; i < components_.size(); ++i) {
-    const Component* c = components_[i];
+    Component* c = components_[i];
     if (!c) continue;
-    if (c->hasUpdate_ && !c->updatedByService_) updaters_.push_back(static_cast<uint32_t>(i));
-    if (c->hasFixedUpdate_) fixedUpdaters_.push_back(static_cast<uint32_t>(i));
+    if (c->hasUpdate_ && !c->updatedByService_) updaters_.Add(c, static_cast<uint32_t>(i));
+    if (c->hasFixedUpdate_) fixedUpdaters_.Add(c, static_cast<uint32_t>(i));
   }
-  GiveBackRoom(updaters_);
-  GiveBackRoom(fixedUpdaters_);
+  for (Updaters* u : {&updaters_, &fixedUpdaters_}) {
+    GiveBackRoom(u->components);
+    GiveBackRoom(u->places);
+  }
 }
 
 // ---------------------------------------------------------------- scenes
@@ -315,11 +328,11 @@ void World::Tick(float frameTime) {
     ++steps;
     ++fixedStepCount_;
     inFixedStep_ = true;
-    for (size_t i = 0; i < fixedUpdaters_.size(); ++i) {
-      Component* c = components_[fixedUpdaters_[i]];
+    for (size_t i = 0; i < fixedUpdaters_.components.size(); ++i) {
+      Component* c = fixedUpdaters_.components[i];
       if (c && c->live_ && c->started_) c->FixedUpdate();
     }
-    for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->FixedStep(config_.fixedDeltaTime);
+    for (size_t i = 0; i < fixedSteppers_.size(); ++i) fixedSteppers_[i]->FixedStep(config_.fixedDeltaTime);
     inFixedStep_ = false;
   }
   if (fixedAccumulator_ < 0) fixedAccumulator_ = 0;
@@ -353,18 +366,18 @@ void World::Tick(float frameTime) {
     startQueue_.clear();
 
   // 4. Update.
-  for (size_t i = 0; i < updaters_.size(); ++i) {
-    Component* c = components_[updaters_[i]];
+  for (size_t i = 0; i < updaters_.components.size(); ++i) {
+    Component* c = updaters_.components[i];
     if (c && c->live_ && c->started_ && !c->updatedByService_) c->Update();
   }
-  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->AfterUpdate(frameTime);
+  for (size_t i = 0; i < afterUpdaters_.size(); ++i) afterUpdaters_[i]->AfterUpdate(frameTime);
 
   // 5. Scheduled calls.
   scheduler_.RunDue(time_);
-  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->AfterScheduledCalls(time_);
+  for (size_t i = 0; i < afterCallers_.size(); ++i) afterCallers_[i]->AfterScheduledCalls(time_);
 
   // 6. Late services.
-  for (size_t i = 0; i < serviceOrder_.size(); ++i) serviceOrder_[i]->LateStep(frameTime);
+  for (size_t i = 0; i < lateSteppers_.size(); ++i) lateSteppers_[i]->LateStep(frameTime);
 
   // 7. End of frame.
   EndOfFrame();
@@ -386,8 +399,7 @@ void World::EndOfFrame() {
       }
       if (c->awoken_) c->OnDestroy();
       scheduler_.DropOwner(*c);
-      components_[c->worldIndex_] = nullptr;
-      ++removedComponents_;
+      DropComponent(*c);
       for (auto& q : startQueue_)
         if (q == c) q = nullptr;
       ++structureVersion_;

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_set>
 #include <vector>
@@ -169,6 +170,8 @@ class World {
   GameObject* CloneTree(const GameObject& original, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made);
   void DestroyNow(GameObject* obj);
   void RemoveObject(GameObject* obj);
+  // Its place in the lists reads as null from now on.
+  void DropComponent(const Component& c);
   void EndOfFrame();
   void Broadcast(const std::function<void(Component&)>& fn);
   // Closes the holes that removals left once they are many (or `now`), and rebuilds the
@@ -179,10 +182,24 @@ class World {
   WorldConfig config_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> components_;  // creation order; null where removed
-  // The ones with an Update (a FixedUpdate), in creation order, as places in components_: a
-  // removed one reads as null there, so the lists need no rebuild when something goes.
-  std::vector<uint32_t> updaters_;
-  std::vector<uint32_t> fixedUpdaters_;
+  // The ones with an Update (a FixedUpdate), in creation order, and beside them their places
+  // in components_. The frame walks the components themselves; a removed one is found by its
+  // place and reads as null, so the lists need no rebuild when something goes.
+  struct Updaters {
+    std::vector<Component*> components;
+    std::vector<uint32_t> places;
+    void Add(Component* c, uint32_t place) {
+      components.push_back(c);
+      places.push_back(place);
+    }
+    void Drop(uint32_t place);
+    void Clear() {
+      components.clear();
+      places.clear();
+    }
+  };
+  Updaters updaters_;
+  Updaters fixedUpdaters_;
   size_t removedComponents_ = 0;
   bool updatersStale_ = false;
   std::vector<Component*> startQueue_;
@@ -193,6 +210,8 @@ class World {
   std::map<int, std::function<void(World&)>> scenes_;
   std::map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
+  // Of those, in the same order, the ones that have something to do in each pass of a frame.
+  std::vector<EngineService*> fixedSteppers_, afterUpdaters_, afterCallers_, lateSteppers_;
   // The services by a number per type, the same in every world: the engine looks its services
   // up every frame, and a type_index compare costs a string compare of the type names.
   static size_t NextServiceSlot();
@@ -242,6 +261,12 @@ T& World::Service() {
   auto made = std::make_unique<T>(*this);
   T& ref = *made;
   serviceOrder_.push_back(made.get());
+  // A pass the service does not override does nothing: the frame does not call it there.
+  if (!std::is_same_v<decltype(&T::FixedStep), void (EngineService::*)(float)>) fixedSteppers_.push_back(made.get());
+  if (!std::is_same_v<decltype(&T::AfterUpdate), void (EngineService::*)(float)>) afterUpdaters_.push_back(made.get());
+  if (!std::is_same_v<decltype(&T::AfterScheduledCalls), void (EngineService::*)(double)>)
+    afterCallers_.push_back(made.get());
+  if (!std::is_same_v<decltype(&T::LateStep), void (EngineService::*)(float)>) lateSteppers_.push_back(made.get());
   const size_t slot = ServiceSlot<T>();
   if (slot >= serviceBySlot_.size()) serviceBySlot_.resize(slot + 1, nullptr);
   serviceBySlot_[slot] = made.get();

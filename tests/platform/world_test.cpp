@@ -481,6 +481,44 @@ TEST(Services, EachWorldFindsItsOwnWhicheverWorldMadeATypeFirst) {
   EXPECT_NE(&c.Service<First>(), &aFirst);
 }
 
+// Each pass of a frame reaches the services that take part in it, in the order they were made:
+// one that overrides a pass through a base of its own takes part, and one made during a pass is
+// reached in that same pass.
+std::vector<std::string> gPasses;
+struct AllPasses : EngineService {
+  explicit AllPasses(World& w) : world(w) {}
+  World& world;
+  void FixedStep(float) override {
+    gPasses.push_back("all:fixed");
+    world.Service<MadeInAPass>();
+  }
+  void AfterUpdate(float) override { gPasses.push_back("all:update"); }
+  void AfterScheduledCalls(double) override { gPasses.push_back("all:calls"); }
+  void LateStep(float) override { gPasses.push_back("all:late"); }
+  struct MadeInAPass : EngineService {
+    explicit MadeInAPass(World&) {}
+    void FixedStep(float) override { gPasses.push_back("made:fixed"); }
+  };
+};
+struct LateOnly : EngineService {
+  explicit LateOnly(World&) {}
+  void LateStep(float) override { gPasses.push_back("late:late"); }
+};
+struct LateThroughItsBase : LateOnly {
+  using LateOnly::LateOnly;
+};
+
+TEST(Services, EachPassReachesTheServicesTakingPartInItInTheOrderTheyWereMade) {
+  World world;
+  world.Service<LateThroughItsBase>();
+  world.Service<AllPasses>();
+  world.Service<LateOnly>();
+  gPasses.clear();
+  world.Tick(world.fixedDeltaTime());
+  EXPECT_EQ(gPasses, (std::vector<std::string>{"all:fixed", "made:fixed", "all:update", "all:calls", "late:late",
+                                               "all:late", "late:late"}));
+}
+
 TEST(RandomRanges, IntegerExcludesUpperFloatIncludesBoth) {
   Rng rng(7);
   bool sawTwo = false, sawThree = false;
