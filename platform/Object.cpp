@@ -1,5 +1,7 @@
 #include "platform/Object.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <deque>
 #include <mutex>
@@ -94,6 +96,50 @@ void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
 GameObject::GameObject(World* world, std::string n) : name(std::move(n)), world_(world) {}
 
 GameObject::~GameObject() = default;
+
+namespace {
+constexpr size_t RoundToUnit(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
+}  // namespace
+
+std::unique_ptr<GameObject> GameObject::Make(World* world, std::string name, size_t room) {
+  const size_t units = RoundToUnit(room, kRoomUnit) / kRoomUnit;
+  if (units == 0 || units > UINT8_MAX) return std::make_unique<GameObject>(world, std::move(name));
+  const size_t at = RoundToUnit(sizeof(GameObject), kRoomUnit);
+  void* block = ::operator new(at + units * kRoomUnit);
+  GameObject* obj;
+  try {
+    obj = ::new (block) GameObject(world, std::move(name));
+  } catch (...) {
+    ::operator delete(block);
+    throw;
+  }
+  obj->roomAt_ = static_cast<uint16_t>(at);
+  obj->roomLeft_ = static_cast<uint8_t>(units);
+  return std::unique_ptr<GameObject>(obj);
+}
+
+size_t GameObject::CopyRoom() const {
+  size_t room = 0;
+  for (const auto& c : components_)
+    if (c->type_->align <= kRoomUnit) room += RoundToUnit(c->type_->size, kRoomUnit);
+  return room;
+}
+
+std::unique_ptr<Component> GameObject::CopyIn(const Component& from) {
+  const ComponentType& type = *from.type_;
+  const size_t units = RoundToUnit(type.size, kRoomUnit) / kRoomUnit;
+  Component* c;
+  if (type.align <= kRoomUnit && units <= roomLeft_) {
+    c = type.copy(from, reinterpret_cast<char*>(this) + roomAt_);
+    roomAt_ = static_cast<uint16_t>(roomAt_ + units * kRoomUnit);
+    roomLeft_ = static_cast<uint8_t>(roomLeft_ - units);
+    c->inBlock_ = true;
+  } else {
+    c = type.copy(from, nullptr);
+  }
+  c->type_ = &type;
+  return std::unique_ptr<Component>(c);
+}
 
 GameObject* GameObject::GetChild(int index) const {
   assert(index >= 0 && static_cast<size_t>(index) < children_.size() &&
@@ -315,6 +361,20 @@ void Component::Release(Bindings* list) {
 }
 
 Component::~Component() { Release(bindings_); }
+
+void Component::operator delete(Component* c, std::destroying_delete_t) {
+  void* whole = dynamic_cast<void*>(c);
+  const bool inBlock = c->inBlock_;
+  const size_t size = c->type_ ? c->type_->size : 0;
+  c->~Component();
+  if (!inBlock) {
+    ::operator delete(whole);
+    return;
+  }
+  // Room in its object's block, freed with the object: nothing may touch it meanwhile.
+  ASAN_POISON_MEMORY_REGION(whole, size);
+  (void)size;
+}
 
 void Component::Invoke(CallName name, float delaySeconds) {
   assert(FindBinding(name) && "Invoke: no method bound to this name; call BindCall in the constructor");

@@ -19,10 +19,12 @@
 
 #include <atomic>
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,6 +38,7 @@ namespace platform {
 class Component;
 class GameObject;
 class World;
+struct ComponentType;
 class Collider;
 struct Collision;
 
@@ -228,6 +231,12 @@ class GameObject {
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
+  // An object made with `room` bytes after it in its heap block, for the copies of a template's
+  // components (CopyIn): a horse is one block instead of six, without six blocks' headers and
+  // size-class rounding. The block goes when the object goes.
+  static std::unique_ptr<GameObject> Make(World* world, std::string name, size_t room = 0);
+  // Unsized: an object's block may be larger than the object.
+  static void operator delete(void* p) { ::operator delete(p); }
 
   std::string name;
   Tag tag;
@@ -258,6 +267,10 @@ class GameObject {
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The room copies of this object's components take in a copy's block.
+  size_t CopyRoom() const;
+  // A copy of `from` (a component of a template), in this object's block while it has room.
+  std::unique_ptr<Component> CopyIn(const Component& from);
   // Runs the method bound to `method` (see Component::BindCall) on every component of this
   // object that has one; animation events and scene bindings arrive this way. Returns
   // whether any component took it.
@@ -282,10 +295,17 @@ class GameObject {
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
   uint32_t worldIndex_ = 0;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroyPending_ = false;
-  bool dontDestroyOnLoad_ = false;
+  bool activeSelf_ : 1 = true;
+  bool activeInHierarchy_ : 1 = true;
+  bool destroyPending_ : 1 = false;
+  bool dontDestroyOnLoad_ : 1 = false;
+  // The block's room for components: where the next copy goes (bytes from the object) and how
+  // much is left (in kRoomUnit steps); none for an object made alone. Packed at the
+  // alignment of a pointer: components hold pointers, and one aligned more takes a block of
+  // its own.
+  uint8_t roomLeft_ = 0;
+  uint16_t roomAt_ = 0;
+  static constexpr size_t kRoomUnit = alignof(void*);
   uint64_t treeVersion_ = 0;
 };
 
@@ -347,6 +367,14 @@ class CallName {
   uint32_t id_ = 0;
 };
 
+// What copying a component needs of its class: a copy made at `at` (room in an object's block)
+// or, with `at` null, in a block of its own; and the room it takes.
+struct ComponentType {
+  Component* (*copy)(const Component& from, void* at);
+  size_t size;
+  size_t align;
+};
+
 class Component {
  public:
   Component() = default;
@@ -361,6 +389,10 @@ class Component {
   }
   Component& operator=(const Component&) = delete;
   virtual ~Component();
+  // Destroys the component, and frees its memory unless that is room in its object's block,
+  // which goes with the object (in a sanitizer build the dead component's bytes are poisoned
+  // there, so a use after it is gone is still caught).
+  void operator delete(Component* c, std::destroying_delete_t);
 
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -433,7 +465,7 @@ class Component {
   };
   static void Release(Bindings* list);
   Bindings* bindings_ = nullptr;
-  std::unique_ptr<Component> (*clone_)(const Component&) = nullptr;
+  const ComponentType* type_ = nullptr;  // set by AddComponent and kept by every copy
   GameObject* gameObject_ = nullptr;
   // Every horse, label and widget is one of these: the engine state is kept to a few words.
   uint32_t worldIndex_ = 0;
@@ -452,16 +484,23 @@ class Component {
   bool hasUpdate_ : 1 = true;
   bool hasFixedUpdate_ : 1 = true;
   bool updatedByService_ : 1 = false;  // see World::SetUpdatedByService
+  bool inBlock_ : 1 = false;           // made in its object's block (GameObject::CopyIn)
 };
+
+template <class T>
+inline constexpr ComponentType kComponentType{[](const Component& from, void* at) -> Component* {
+                                                const T& t = static_cast<const T&>(from);
+                                                return at ? ::new (at) T(t) : new T(t);
+                                              },
+                                              sizeof(T), alignof(T)};
 
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>, "AddComponent<T>: T must derive from Component");
+  static_assert(alignof(T) <= alignof(std::max_align_t), "AddComponent<T>: T is over-aligned");
   auto c = std::make_unique<T>(std::forward<Args>(args)...);
   T* raw = c.get();
-  c->clone_ = [](const Component& src) -> std::unique_ptr<Component> {
-    return std::make_unique<T>(static_cast<const T&>(src));
-  };
+  c->type_ = &kComponentType<T>;
   // A class that does not override a hook finds the base's member: its type names Component.
   c->hasUpdate_ = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
   c->hasFixedUpdate_ = !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;

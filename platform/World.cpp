@@ -62,7 +62,11 @@ World* World::CurrentOrNull() { return gCurrent; }
 // ---------------------------------------------------------------- objects
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
-  auto obj = std::make_unique<GameObject>(this, std::move(name));
+  return CreateObject(std::move(name), parent, 0);
+}
+
+GameObject* World::CreateObject(std::string name, GameObject* parent, size_t room) {
+  auto obj = GameObject::Make(this, std::move(name), room);
   GameObject* raw = obj.get();
   ++structureVersion_;
   raw->transform.Touch();
@@ -104,7 +108,8 @@ void World::QueueStart(Component* c) {
 
 GameObject* World::CloneTree(const GameObject& original, GameObject* parent, CloneMap& map,
                              std::vector<GameObject*>& made) {
-  GameObject* copy = CreateObject(original.name, nullptr);
+  // One heap block for the copy and its components.
+  GameObject* copy = CreateObject(original.name, nullptr, original.CopyRoom());
   copy->tag = original.tag;
   copy->activeSelf_ = original.activeSelf_;
   copy->activeInHierarchy_ = false;  // activated once the whole tree exists
@@ -124,8 +129,7 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
   // Exactly the template's count: a horse keeps no spare room, and grows by no steps.
   copy->components_.reserve(original.components_.size());
   for (auto& c : original.components_) {
-    std::unique_ptr<Component> cc = c->clone_(*c);
-    cc->clone_ = c->clone_;
+    std::unique_ptr<Component> cc = copy->CopyIn(*c);
     cc->gameObject_ = copy;
     map.Add(c.get(), cc.get());
     Component* raw = cc.get();

@@ -168,6 +168,8 @@ class World {
   void RegisterComponent(Component* c);
   void QueueStart(Component* c);
   GameObject* CloneTree(const GameObject& original, GameObject* parent, CloneMap& map, std::vector<GameObject*>& made);
+  // With `room` bytes for components in the object's block (GameObject::Make).
+  GameObject* CreateObject(std::string name, GameObject* parent, size_t room);
   void DestroyNow(GameObject* obj);
   void RemoveObject(GameObject* obj);
   // Its place in the lists reads as null from now on.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -338,6 +339,98 @@ TEST(Instantiate, HiddenTemplateGivesHiddenCopyThatHasNotStarted) {
   world.Tick(kFrame);
   EXPECT_EQ(j.entries, (Entries{"t.Awake", "t.OnEnable", "t.Start", "t.Update"}));
   EXPECT_FALSE(tmpl->activeSelf()) << "the template stays hidden";
+}
+
+// Keeps a long name (a heap block of its own, which a skipped destructor would leak) and says
+// when it goes.
+struct Gone : Component {
+  Gone(Entries* log, std::string n) : log(log), name(std::move(n)) {}
+  ~Gone() override { log->push_back(name); }
+  Entries* log;
+  std::string name;
+  int value = 0;
+};
+
+// A copy's components live in its heap block: each still goes on its own (its hooks, its
+// destructor) while the rest of the object keeps working, and the block goes with the object.
+TEST(Instantiate, EachComponentOfACopyGoesAloneOrWithItsObject) {
+  const struct {
+    const char* what;
+    bool copied;
+  } cases[] = {{"a copy", true}, {"an object made with AddComponent", false}};
+  for (const auto& c : cases) {
+    Entries gone;  // outlives the world, which takes the template with it
+    World world;
+    GameObject* made = world.CreateObject("horse");
+    made->AddComponent<Gone>(&gone, "the first component of them")->value = 1;
+    made->AddComponent<Gone>(&gone, "the second component of them")->value = 2;
+    made->AddComponent<Counter>()->value = 3;
+    GameObject* obj = made;
+    if (c.copied) {
+      made->SetActive(false);
+      obj = world.Instantiate(*made);
+      obj->SetActive(true);
+      const auto at = reinterpret_cast<const char*>(obj->components()[0].get()) - reinterpret_cast<const char*>(obj);
+      EXPECT_GE(at, static_cast<std::ptrdiff_t>(sizeof(GameObject)));
+      EXPECT_LT(at, static_cast<std::ptrdiff_t>(sizeof(GameObject) + alignof(std::max_align_t)))
+          << "the components follow the object in its block";
+    }
+    world.Tick(kFrame);
+    auto* first = obj->GetComponent<Gone>();
+    world.Destroy(first);
+    world.Tick(kFrame);
+    EXPECT_EQ(gone, (Entries{"the first component of them"})) << c.what;
+    auto* second = obj->GetComponent<Gone>();
+    ASSERT_NE(second, nullptr) << c.what;
+    EXPECT_EQ(second->value, 2) << c.what;
+    EXPECT_EQ(obj->GetComponent<Counter>()->value, 3) << c.what;
+    world.Destroy(obj);
+    world.Tick(kFrame);
+    EXPECT_EQ(gone, (Entries{"the first component of them", "the second component of them"})) << c.what;
+  }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PADDOCK_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PADDOCK_TEST_ASAN 1
+#endif
+#ifdef PADDOCK_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+// The memory of a component gone from a copy's block stays the object's until the object goes:
+// the sanitizer build still catches a use of it.
+TEST(Instantiate, AComponentGoneFromACopyIsCaughtWhenUsed) {
+#ifdef PADDOCK_TEST_ASAN
+  Entries gone;
+  World world;
+  GameObject* tmpl = world.CreateObject("horse");
+  tmpl->AddComponent<Gone>(&gone, "the component");
+  tmpl->AddComponent<Counter>();
+  tmpl->SetActive(false);
+  GameObject* copy = world.Instantiate(*tmpl);
+  copy->SetActive(true);
+  auto* dead = copy->GetComponent<Gone>();
+  world.Destroy(dead);
+  world.Tick(kFrame);
+  ASSERT_EQ(gone, (Entries{"the component"}));
+  EXPECT_NE(__asan_region_is_poisoned(static_cast<void*>(dead), sizeof(Gone)), nullptr);
+  EXPECT_EQ(__asan_region_is_poisoned(static_cast<void*>(copy->GetComponent<Counter>()), sizeof(Counter)), nullptr)
+      << "its neighbour in the block lives on";
+  // Whichever of the two sanitizers sees it first (the behaviour one checks the object's type).
+  EXPECT_DEATH(
+      {
+        volatile int v = dead->value;
+        (void)v;
+      },
+      "use-after-poison|does not point to an object");
+#else
+  GTEST_SKIP() << "only the sanitizer build can see it";
+#endif
 }
 
 TEST(Destroy, ObjectStaysFindableUntilTheEndOfTheFrame) {
