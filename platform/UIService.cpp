@@ -1,6 +1,7 @@
 #include "platform/UIService.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -276,6 +277,7 @@ void UIService::BuildLayoutOrder(const std::vector<Canvas*>& roots) {
   layoutRects_.assign(layoutOrder_.size(), Rect{});
   fieldsAt_.known = false;
   transformsAt_.known = false;
+  splices_.clear();
   layoutRoots_ = roots;
   layoutRootTrees_.clear();
   layoutRootAt_.clear();
@@ -335,54 +337,240 @@ uintptr_t Spread(uintptr_t key) { return static_cast<uintptr_t>((uint64_t{key} *
 void UIService::AddressIndex::Reserve(size_t n) {
   size_t size = 16;
   while (size < 2 * n) size *= 2;
-  slots.assign(size, {0, -1});
+  slots.assign(size, Slot{});
   mask = size - 1;
+  used = 0;
 }
 
-void UIService::AddressIndex::Add(uintptr_t key, int entry) {
+void UIService::AddressIndex::Add(uintptr_t key, int entry, uint32_t splices) {
   for (uintptr_t i = Spread(key) & mask;; i = (i + 1) & mask)
-    if (slots[i].first == 0 || slots[i].first == key) {
-      slots[i] = {key, entry};
+    if (slots[i].key == 0 || slots[i].key == key) {
+      used += slots[i].key == 0;
+      slots[i] = {key, entry, splices};
+      // Gone entries keep their slots: past three quarters full the table is made again.
+      if (4 * used > 3 * slots.size()) known = false;
       return;
     }
 }
 
-int UIService::AddressIndex::Find(uintptr_t key) const {
+int UIService::AddressIndex::Find(uintptr_t key, const std::vector<Splice>& splices) {
   for (uintptr_t i = Spread(key) & mask;; i = (i + 1) & mask) {
-    if (slots[i].first == key) return slots[i].second;
-    if (slots[i].first == 0) return -1;
+    Slot& s = slots[i];
+    if (s.key == key) {
+      for (size_t n = s.splices; n < splices.size() && s.entry >= 0; ++n) s.entry = splices[n].Moved(s.entry);
+      s.splices = static_cast<uint32_t>(splices.size());
+      return s.entry;
+    }
+    if (s.key == 0) return -1;
   }
 }
 
 int UIService::EntryOfField(const void* field) {
   if (!fieldsAt_.known) {
     fieldsAt_.Reserve(layoutOrder_.size());
+    const auto now = static_cast<uint32_t>(splices_.size());
     for (size_t i = 0; i < layoutOrder_.size(); ++i)
       if (const RectTransform* r = layoutOrder_[i].rect)
-        fieldsAt_.Add(reinterpret_cast<uintptr_t>(&r->anchorMin), static_cast<int>(i));
+        fieldsAt_.Add(reinterpret_cast<uintptr_t>(&r->anchorMin), static_cast<int>(i), now);
     fieldsAt_.known = true;
   }
-  // The five fields lie one after another, anchorMin first.
+  // The five fields lie one after another, anchorMin first. A slot may still name a rect an
+  // object had before its components changed: only an entry whose rect starts there counts.
   const uintptr_t at = reinterpret_cast<uintptr_t>(field);
-  for (uintptr_t k = 0; k < 5 && k * sizeof(LayoutVector) <= at; ++k)
-    if (int e = fieldsAt_.Find(at - k * sizeof(LayoutVector)); e >= 0) return e;
+  for (uintptr_t k = 0; k < 5 && k * sizeof(LayoutVector) <= at; ++k) {
+    const uintptr_t key = at - k * sizeof(LayoutVector);
+    if (int e = fieldsAt_.Find(key, splices_); e >= 0) {
+      const RectTransform* r = layoutOrder_[static_cast<size_t>(e)].rect;
+      if (r && reinterpret_cast<uintptr_t>(&r->anchorMin) == key) return e;
+    }
+  }
   return -1;
 }
 
 int UIService::EntryOfTransform(const Transform* t) {
   if (!transformsAt_.known) {
     transformsAt_.Reserve(layoutOrder_.size());
+    const auto now = static_cast<uint32_t>(splices_.size());
     for (size_t i = 0; i < layoutOrder_.size(); ++i)
-      transformsAt_.Add(reinterpret_cast<uintptr_t>(&layoutOrder_[i].obj->transform), static_cast<int>(i));
+      transformsAt_.Add(reinterpret_cast<uintptr_t>(&layoutOrder_[i].obj->transform), static_cast<int>(i), now);
     transformsAt_.known = true;
   }
-  return transformsAt_.Find(reinterpret_cast<uintptr_t>(t));
+  const int e = transformsAt_.Find(reinterpret_cast<uintptr_t>(t), splices_);
+  return e >= 0 && &layoutOrder_[static_cast<size_t>(e)].obj->transform == t ? e : -1;
+}
+
+// ---------------------------------------------------------------- splicing the order
+
+bool UIService::Remap(const std::vector<Canvas*>& roots) {
+  pending_.clear();
+  pendingSplices_ = 0;
+  marks_.clear();
+  for (size_t r = 0; r < roots.size(); ++r) {
+    GameObject& root = *roots[r]->gameObject();
+    if (root.treeVersion() > layoutVersion_ && !DiffTree(layoutRootAt_[r], root)) return false;
+  }
+  // From the last place to the first, so that each splice finds the places before it as the
+  // old order had them.
+  for (size_t n = pending_.size(); n > 0;) {
+    const Pending& p = pending_[n - 1];
+    if (!p.obj) {
+      CutOut(p.at, p.to);
+      --n;
+      continue;
+    }
+    // Subtrees made side by side (a burst of labels) go in as one splice.
+    size_t first = n - 1;
+    while (first > 0 && pending_[first - 1].obj && pending_[first - 1].at == p.at) --first;
+    SpliceIn(first, n);
+    n = first;
+  }
+  if (splices_.size() > kKeptSplices) {
+    splices_.clear();
+    fieldsAt_.known = false;
+    transformsAt_.known = false;
+  }
+  const auto now = static_cast<uint32_t>(splices_.size());
+  for (const Mark& m : marks_) {
+    const auto from = static_cast<size_t>(m.entry);
+    const size_t to = m.made ? static_cast<size_t>(layoutOrder_[from].end) : from + 1;
+    for (size_t i = from; i < to; ++i) {
+      const LayoutEntry& e = layoutOrder_[i];
+      if (fieldsAt_.known && e.rect)
+        fieldsAt_.Add(reinterpret_cast<uintptr_t>(&e.rect->anchorMin), static_cast<int>(i), now);
+      if (transformsAt_.known)
+        transformsAt_.Add(reinterpret_cast<uintptr_t>(&e.obj->transform), static_cast<int>(i), now);
+    }
+    dirty_.push_back(m.entry);
+  }
+  layoutRootAt_.clear();
+  layoutRootTrees_.clear();
+  for (size_t i = 0; i < layoutOrder_.size(); i = static_cast<size_t>(layoutOrder_[i].end)) {
+    layoutRootAt_.push_back(static_cast<int>(i));
+    layoutRootTrees_.push_back(layoutOrder_[i].obj->treeVersion());
+  }
+  layoutVersion_ = world_.structureVersion();
+  return true;
+}
+
+bool UIService::DiffTree(int at, GameObject& obj) {
+  // The object itself is kept; its components may have changed, and with them its parts.
+  LayoutEntry& e = layoutOrder_[static_cast<size_t>(at)];
+  const Parts& parts = PartsOf(obj);
+  if (!e.root) {
+    RectTransform* rect = parts.rect >= 0 ? Part<RectTransform>(obj, parts.rect) : nullptr;
+    const bool reshaped = &parts != e.parts || rect != e.rect;
+    e.rect = rect;
+    e.drives = !parts.sliders.empty() || !parts.scrollbars.empty() || !parts.scrollRects.empty();
+    // A rebuild would lay it out as a new entry: closed, it is placed for what is new below.
+    if (reshaped || !obj.activeInHierarchy()) marks_.push_back({at, false});
+  } else if (&parts != e.parts) {
+    marks_.push_back({at, false});
+  }
+  e.parts = &parts;
+  e.fresh = true;
+  // Children are matched with the old entries as a rebuild matches them (AppendLayout).
+  constexpr int kLookAhead = 8;
+  const int end = e.end;
+  int cursor = at + 1;
+  for (GameObject* child : obj.children()) {
+    int match = -1;
+    for (int k = cursor, n = 0; k < end && n < kLookAhead; k = layoutOrder_[static_cast<size_t>(k)].end, ++n)
+      if (layoutOrder_[static_cast<size_t>(k)].obj == child) {
+        match = k;
+        break;
+      }
+    if (match < 0) {
+      pendingSplices_ += pending_.empty() || !pending_.back().obj || pending_.back().at != cursor;
+      pending_.push_back({cursor, -1, child, at});
+    } else {
+      if (match > cursor) {
+        ++pendingSplices_;
+        pending_.push_back({cursor, match, nullptr, at});
+      }
+      if (child->treeVersion() > layoutVersion_ && !DiffTree(match, *child)) return false;
+      cursor = layoutOrder_[static_cast<size_t>(match)].end;
+    }
+    if (pendingSplices_ > kMaxSplices) return false;
+  }
+  if (cursor < end) {
+    ++pendingSplices_;
+    pending_.push_back({cursor, end, nullptr, at});
+  }
+  return pendingSplices_ <= kMaxSplices;
+}
+
+void UIService::AppendFresh(std::vector<LayoutEntry>& out, GameObject& obj, int parent) {
+  const int at = static_cast<int>(out.size());
+  const Parts& parts = PartsOf(obj);
+  const bool drives = !parts.sliders.empty() || !parts.scrollbars.empty() || !parts.scrollRects.empty();
+  RectTransform* rect = parts.rect >= 0 ? Part<RectTransform>(obj, parts.rect) : nullptr;
+  out.push_back({&obj, &parts, nullptr, rect, parent, 0, drives});
+  for (GameObject* child : obj.children()) AppendFresh(out, *child, at);
+  out[static_cast<size_t>(at)].end = static_cast<int>(out.size());
+}
+
+namespace {
+// Moves the entries named in `list` (in entry order) through a splice; those cut out go.
+template <class T, class Entry>
+void MoveThrough(std::vector<T>& list, int at, int count, Entry entry) {
+  if (count < 0) {
+    const int to = at - count;
+    std::erase_if(list, [&](T& x) { return entry(x) >= at && entry(x) < to; });
+  }
+  for (T& x : list)
+    if (entry(x) >= at) entry(x) += count;
+}
+int& Self(int& i) { return i; }
+}  // namespace
+
+void UIService::SpliceIn(size_t first, size_t last) {
+  const int at = pending_[first].at, parent = pending_[first].parent;
+  made_.clear();
+  for (size_t p = first; p < last; ++p) AppendFresh(made_, *pending_[p].obj, -1);
+  const int count = static_cast<int>(made_.size());
+  // An entry whose subtree ends at `at` takes the new one in only if it is on the way up from
+  // the parent; an earlier sibling's ends there too and stays.
+  for (LayoutEntry& e : layoutOrder_) {
+    if (e.parent >= at) e.parent += count;
+    if (e.end > at) e.end += count;
+  }
+  for (int a = parent; a >= 0; a = layoutOrder_[static_cast<size_t>(a)].parent)
+    if (layoutOrder_[static_cast<size_t>(a)].end == at) layoutOrder_[static_cast<size_t>(a)].end += count;
+  for (LayoutEntry& e : made_) {
+    e.parent = e.parent < 0 ? parent : e.parent + at;
+    e.end += at;
+  }
+  layoutOrder_.insert(layoutOrder_.begin() + at, made_.begin(), made_.end());
+  layoutRects_.insert(layoutRects_.begin() + at, made_.size(), Rect{});
+  MoveThrough(watched_, at, count, [](Watched& w) -> int& { return w.entry; });
+  MoveThrough(frontier_, at, count, Self);
+  MoveThrough(drivers_, at, count, Self);
+  for (Mark& m : marks_)
+    if (m.entry >= at) m.entry += count;
+  for (int i = 0; i < count; i = made_[static_cast<size_t>(i)].end - at) marks_.push_back({at + i, true});
+  splices_.push_back({at, count});
+}
+
+void UIService::CutOut(int from, int to) {
+  const int count = to - from;
+  for (LayoutEntry& e : layoutOrder_) {
+    if (e.parent >= to) e.parent -= count;
+    if (e.end >= to) e.end -= count;
+  }
+  layoutOrder_.erase(layoutOrder_.begin() + from, layoutOrder_.begin() + to);
+  layoutRects_.erase(layoutRects_.begin() + from, layoutRects_.begin() + to);
+  MoveThrough(watched_, from, -count, [](Watched& w) -> int& { return w.entry; });
+  MoveThrough(frontier_, from, -count, Self);
+  MoveThrough(drivers_, from, -count, Self);
+  for (Mark& m : marks_)
+    if (m.entry >= to) m.entry -= count;
+  splices_.push_back({from, -count});
 }
 
 bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
   dirty_.clear();
   const uint64_t inputs = LayoutVector::layoutInputs();
-  if (!quietKnown_ || !layoutBuilt_ || layoutVersion_ != world_.structureVersion() || roots != layoutRoots_ ||
+  if (wholePasses_ || !quietKnown_ || !layoutBuilt_ || roots != layoutRoots_ ||
       world_.screenWidth() != layoutScreenWidth_ || world_.screenHeight() != layoutScreenHeight_ ||
       inputs - quietInputs_ > LayoutVector::kKept)
     return false;
@@ -391,6 +579,8 @@ bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
     const Rect cr = roots[r]->canvasRect();
     if (std::memcmp(&cr, &layoutRects_[static_cast<size_t>(layoutRootAt_[r])], sizeof(Rect)) != 0) return false;
   }
+  // Changes elsewhere in the world leave the interface's trees, and so the order, alone.
+  if (layoutVersion_ != world_.structureVersion() && !Remap(roots)) return false;
   // A field of a rect outside this interface (another world's, one under no canvas) is
   // found nowhere; a rect destroyed since would have changed the tree.
   for (uint64_t n = quietInputs_; n != inputs; ++n)
@@ -417,8 +607,19 @@ bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
       if (auto* sr = Part<ScrollRect>(*e.obj, k); sr->isActiveAndEnabled()) current = current && sr->AtRest();
     if (!current) dirty_.push_back(i);
   }
-  std::sort(dirty_.begin(), dirty_.end());
-  dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+  // Many at once (a burst of floating labels, each moved every frame) are put in order by a
+  // bit per entry rather than sorted.
+  if (dirty_.size() <= 16) {
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    return true;
+  }
+  dirtyBits_.assign((layoutOrder_.size() + 63) / 64, 0);
+  for (int i : dirty_) dirtyBits_[static_cast<size_t>(i) / 64] |= uint64_t{1} << (i % 64);
+  dirty_.clear();
+  for (size_t w = 0; w < dirtyBits_.size(); ++w)
+    for (uint64_t bits = dirtyBits_[w]; bits; bits &= bits - 1)
+      dirty_.push_back(static_cast<int>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
   return true;
 }
 
@@ -492,7 +693,7 @@ bool UIService::LayEntries(size_t from, size_t to, Closed closed, bool& settled)
 namespace {
 // Replaces the part of `list` (in entry order) that lies in [from, to) with `fresh`.
 template <class T, class Entry>
-void Splice(std::vector<T>& list, std::vector<T>& fresh, int from, int to, Entry entry) {
+void ReplaceRange(std::vector<T>& list, std::vector<T>& fresh, int from, int to, Entry entry) {
   auto lo = std::partition_point(list.begin(), list.end(), [&](const T& x) { return entry(x) < from; });
   auto hi = std::partition_point(lo, list.end(), [&](const T& x) { return entry(x) < to; });
   // Mostly the same objects are shown as before: the part is written over in place.
@@ -516,9 +717,13 @@ void UIService::Layout() {
     ++layoutWork_;
     quietKnown_ = false;
     size_t covered = 0;
-    for (int d : dirty_) {
-      const size_t from = static_cast<size_t>(d), to = static_cast<size_t>(layoutOrder_[from].end);
+    for (size_t k = 0; k < dirty_.size(); ++k) {
+      const size_t from = static_cast<size_t>(dirty_[k]);
       if (from < covered) continue;
+      // Subtrees that follow one another are laid out in one go.
+      size_t to = static_cast<size_t>(layoutOrder_[from].end);
+      for (; k + 1 < dirty_.size() && static_cast<size_t>(dirty_[k + 1]) <= to; ++k)
+        if (static_cast<size_t>(dirty_[k + 1]) == to) to = static_cast<size_t>(layoutOrder_[to].end);
       covered = to;
       freshWatched_.clear();
       freshFrontier_.clear();
@@ -526,15 +731,16 @@ void UIService::Layout() {
       watched_.swap(freshWatched_);
       frontier_.swap(freshFrontier_);
       drivers_.swap(freshDrivers_);
-      const bool whole = LayEntries(from, to, Closed::None, settled);
+      // Closed objects new in the order are placed at once, as after a rebuild.
+      const bool whole = LayEntries(from, to, Closed::New, settled);
       watched_.swap(freshWatched_);
       frontier_.swap(freshFrontier_);
       drivers_.swap(freshDrivers_);
       if (!whole) return LayoutByTree(roots);
       const int f = static_cast<int>(from), t = static_cast<int>(to);
-      Splice(watched_, freshWatched_, f, t, [](const Watched& w) { return w.entry; });
-      Splice(frontier_, freshFrontier_, f, t, [](int i) { return i; });
-      Splice(drivers_, freshDrivers_, f, t, [](int i) { return i; });
+      ReplaceRange(watched_, freshWatched_, f, t, [](const Watched& w) { return w.entry; });
+      ReplaceRange(frontier_, freshFrontier_, f, t, [](int i) { return i; });
+      ReplaceRange(drivers_, freshDrivers_, f, t, [](int i) { return i; });
     }
     quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
     quietInputs_ = LayoutVector::layoutInputs();

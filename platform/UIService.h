@@ -89,6 +89,9 @@ class UIService : public EngineService {
   // True while a Button or Toggle fires for a press: what opens then opens at the player's
   // own request.
   bool pressing() const { return firing_ > 0; }
+  // Every pass lays out the whole interface, its order made again after each change to the
+  // tree, as before passes learnt to lay out only what changed: what those must match.
+  void SetWholePasses(bool whole) { wholePasses_ = whole; }
   // Runs a key's action as the player's own: what it opens opens at their request, and a
   // panel that takes no tap yet does not hold a key back.
   template <class F>
@@ -156,6 +159,20 @@ class UIService : public EngineService {
   // The shown objects' transforms are read only when more watched transforms moved than
   // Transform keeps.
   bool FindChanges(const std::vector<Canvas*>& roots);
+  // A change to the interface trees made in the order in place: each subtree made is spliced
+  // in, each one gone cut out, every kept list and place moved along; what the full pass after
+  // a rebuild would lay out (the new subtrees, the closed objects on the way down to a change,
+  // an object whose components changed) goes into dirty_. False, with the order untouched,
+  // when the changes are more than are worth splicing one by one.
+  bool Remap(const std::vector<Canvas*>& roots);
+  // What changed below the entry `at` of `obj`, whose tree changed since the order was
+  // current, into pending_; false when that grows past kMaxSplices.
+  bool DiffTree(int at, GameObject& obj);
+  // Appends the entries of a subtree made afresh, its places counted from the start of `out`.
+  void AppendFresh(std::vector<LayoutEntry>& out, GameObject& obj, int parent);
+  // Splices in the subtrees of pending_[first, last), made side by side at one place.
+  void SpliceIn(size_t first, size_t last);
+  void CutOut(int from, int to);
   // The entry whose rect holds that field, or -1.
   int EntryOfField(const void* field);
   // The entry of the object with that transform, or -1.
@@ -231,6 +248,7 @@ class UIService : public EngineService {
   std::vector<Watched> watched_, freshWatched_;
   std::vector<int> frontier_, drivers_, freshFrontier_, freshDrivers_;
   std::vector<int> dirty_;
+  std::vector<uint64_t> dirtyBits_;
   uint64_t quietInputs_ = 0;
   uint64_t quietMoves_ = 0;  // Transform::watchedMoves() after the pass
   uint64_t layoutWork_ = 0;  // passes that found something to lay out
@@ -238,15 +256,54 @@ class UIService : public EngineService {
   // Entries by an address of theirs (a rect's first field, an object's transform), for the
   // fields written and the transforms moved since the last pass: an open-addressed table,
   // built when first needed after the order changed.
+  // A splice of the order: `count` entries made at `at`, or (negative) -count cut out there.
+  struct Splice {
+    int at, count;
+    // Where the entry at `entry` before the splice is after it; -1 when it was cut out.
+    int Moved(int entry) const {
+      if (entry < at) return entry;
+      if (count >= 0) return entry + count;
+      return entry < at - count ? -1 : entry + count;
+    }
+  };
+  // An entry's place is kept with the number of splices it has been moved through: it is
+  // brought up to date when looked up, since between two passes only a few are looked up.
   struct AddressIndex {
-    std::vector<std::pair<uintptr_t, int>> slots;  // key 0: empty
+    struct Slot {
+      uintptr_t key = 0;  // 0: empty
+      int entry = -1;     // -1: gone
+      uint32_t splices = 0;
+    };
+    std::vector<Slot> slots;
     uintptr_t mask = 0;
+    size_t used = 0;
     bool known = false;
     void Reserve(size_t n);
-    void Add(uintptr_t key, int entry);
-    int Find(uintptr_t key) const;
+    void Add(uintptr_t key, int entry, uint32_t splices);
+    int Find(uintptr_t key, const std::vector<Splice>& splices);
   };
   AddressIndex fieldsAt_, transformsAt_;
+  // The splices since the address tables were built (both are made again when it grows long).
+  std::vector<Splice> splices_;
+  static constexpr size_t kKeptSplices = 64;
+  // Phase one of a remap: each subtree made (obj set, inserted before the old entry `at`) or
+  // run of old entries cut out ([at, to)), in order of place.
+  struct Pending {
+    int at, to;
+    GameObject* obj;
+    int parent;
+  };
+  std::vector<Pending> pending_;
+  size_t pendingSplices_ = 0;  // subtrees made side by side count as one
+  static constexpr size_t kMaxSplices = 32;
+  std::vector<LayoutEntry> made_;  // a subtree's entries while it is spliced in
+  // During a remap: the entries to lay out (see Remap), and whether each is a subtree made.
+  struct Mark {
+    int entry;
+    bool made;
+  };
+  std::vector<Mark> marks_;
+  bool wholePasses_ = false;
   // Filled during one walk: check marks of toggles that are off, graphics of widgets that
   // are not interactable.
   std::vector<const Graphic*> hidden_, dimmed_;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "platform/Camera.h"
 #include "platform/UI.h"
+#include "platform/UIService.h"
 
 using namespace platform;
 
@@ -515,6 +517,178 @@ TEST(UILayoutChanges, AnObjectMadeClosedIsPlacedAtOnce) {
     EXPECT_NEAR(laid.x, fresh.x, 1e-3f);
     EXPECT_NEAR(laid.y, fresh.y, 1e-3f);
     EXPECT_GT(std::fabs(fresh.x) + std::fabs(fresh.y), 1.0f) << "a placement away from the origin";
+  }
+}
+
+// Passes that splice the order and lay out only what a change can move must leave every
+// object, shown or closed, and every drawn corner exactly where a pass over the whole
+// interface, its order made again after each change to the tree, leaves them. Two worlds
+// built alike take the same steps, one on whole passes; each frame they are compared bit for
+// bit. The steps run one after another on one tree, the floating labels' way included.
+TEST(UILayoutChanges, SplicedPassesLeaveEverythingWhereWholePassesDo) {
+  struct Stage : CanvasStage {
+    explicit Stage(bool whole) {
+      world.Service<UIService>().SetWholePasses(whole);
+      auto panel = [&](const char* name, GameObject* parent, Vector2 pos, Vector2 size) {
+        const Vector2 c{.5f, .5f}, tr{1, 1};
+        RectTransform* p = Box(name, parent, {c, c, c, pos, size});
+        Box("corner", p->gameObject(), {tr, tr, tr, {-5, -5}, {30, 30}});
+        Box("edge", p->gameObject(), {{0, 0}, {1, 0}, {0, 0}, {0, 10}, {-10, 20}});
+        p->gameObject()->AddComponent<Image>();
+        return p->gameObject();
+      };
+      shown = panel("shown", canvasObj, {-200, 0}, {300, 200});
+      label = panel("label", canvasObj, {0, -300}, {120, 40});
+      label->SetActive(false);  // a template waits hidden
+      closed = panel("closed", canvasObj, {200, 300}, {260, 260});
+      closed->SetActive(false);
+      GameObject* plain = world.CreateObject("plain", closed);
+      inner = panel("inner", plain, {10, 10}, {80, 60});
+      RectTransform* bar = Box("bar", canvasObj, {centre(), centre(), centre(), {0, -600}, {200, 20}});
+      RectTransform* handle = Box("handle", bar->gameObject(), {{0, 0}, {0, 1}, centre(), {0, 0}, {10, 0}});
+      slider = bar->gameObject()->AddComponent<Slider>();
+      slider->handleRect = handle;
+      last = panel("last", canvasObj, {0, 700}, {500, 100});
+    }
+    static Vector2 centre() { return {.5f, .5f}; }
+    // A floating label: a copy of the template shown right after it, placed at a point.
+    GameObject* Float(Vector2 at) {
+      GameObject* copy = world.Instantiate(*label, canvasObj);
+      copy->SetSiblingIndex(label->GetSiblingIndex() + 1);
+      copy->transform.SetPosition({at.x, at.y, 0});
+      copy->SetActive(true);
+      floats.push_back(copy);
+      return copy;
+    }
+    void Rise() {
+      for (GameObject* f : floats) f->transform.SetPosition(f->transform.position() + Vector3{0, 3, 0});
+    }
+    void Drop(size_t i) {
+      world.Destroy(floats[i]);
+      floats.erase(floats.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    GameObject *shown, *label, *closed, *inner, *last;
+    Slider* slider;
+    std::vector<GameObject*> floats;
+  };
+  struct Step {
+    const char* what;
+    std::function<void(Stage&)> change;
+  };
+  const Step steps[] = {
+      {"a label made",
+       [](Stage& s) {
+         s.Float({100, 200});
+       }},
+      {"a label rising", [](Stage&) {}},
+      {"a burst of labels at one place",
+       [](Stage& s) {
+         for (int i = 0; i < 40; ++i) s.Float({10.0f * i, 500});
+       }},
+      // More moves in one frame than the layout keeps track of one by one.
+      {"labels rising among many moves",
+       [](Stage& s) {
+         for (int i = 0; i < 600; ++i) s.last->transform.SetLocalPosition({static_cast<float>(i % 2), 700, 0});
+       }},
+      {"a label gone while a sibling after it is edited",
+       [](Stage& s) {
+         s.Drop(3);
+         s.last->GetComponent<RectTransform>()->sizeDelta = {420, 90};
+       }},
+      {"labels gone here and there, one made",
+       [](Stage& s) {
+         s.Drop(30);
+         s.Drop(12);
+         s.Drop(0);
+         s.Float({700, 900});
+       }},
+      {"made and gone in one frame",
+       [](Stage& s) {
+         GameObject* f = s.Float({50, 50});
+         s.floats.pop_back();
+         s.world.Destroy(f);
+       }},
+      {"a closed copy and a closed new object under a shown panel",
+       [](Stage& s) {
+         s.world.Instantiate(*s.label, s.shown);
+         const Vector2 tr{1, 1};
+         s.Box("made", s.shown, {tr, tr, tr, {-5, -7}, {30, 20}})->gameObject()->SetActive(false);
+       }},
+      {"a copy under a closed panel", [](Stage& s) { s.world.Instantiate(*s.label, s.closed)->SetActive(true); }},
+      {"a copy under an object inside the closed panel",
+       [](Stage& s) { s.world.Instantiate(*s.shown, s.inner)->SetSiblingIndex(0); }},
+      {"the closed panel shown", [](Stage& s) { s.closed->SetActive(true); }},
+      {"a copy of a copy, under a copy",
+       [](Stage& s) {
+         GameObject* a = s.world.Instantiate(*s.shown, s.canvasObj);
+         a->SetSiblingIndex(1);
+         GameObject* b = s.world.Instantiate(*s.label, a);
+         b->SetActive(true);
+         s.world.Instantiate(*b, a->GetChild(0));
+       }},
+      {"a shown panel moved under the closed one and back out at another place",
+       [](Stage& s) {
+         s.shown->SetParent(s.inner, false);
+         s.shown->SetParent(s.canvasObj, false);
+         s.shown->SetSiblingIndex(2);
+       }},
+      {"the panel holding the copies hidden, a copy made under it",
+       [](Stage& s) {
+         s.closed->SetActive(false);
+         s.world.Instantiate(*s.label, s.inner->GetChild(0))->SetActive(true);
+       }},
+      {"a plain object given a rect, a slider's value set",
+       [](Stage& s) {
+         s.inner->parent()->AddComponent<RectTransform>()->sizeDelta = {200, 120};
+         s.slider->SetValue(0.75f);
+       }},
+      {"the closed panel shown again", [](Stage& s) { s.closed->SetActive(true); }},
+      {"all labels gone",
+       [](Stage& s) {
+         while (!s.floats.empty()) s.Drop(s.floats.size() - 1);
+       }},
+  };
+  Stage spliced(false), whole(true);
+  auto objects = [](Stage& s) {
+    std::vector<GameObject*> all;
+    std::function<void(GameObject*)> walk = [&](GameObject* o) {
+      all.push_back(o);
+      for (GameObject* c : o->children()) walk(c);
+    };
+    walk(s.canvasObj);
+    return all;
+  };
+  auto drawn = [](Stage& s) {
+    std::vector<Vector3> corners;
+    s.world.Service<UIService>().ForEachDrawable(
+        [&](const UIDrawable& d) { corners.insert(corners.end(), d.corners, d.corners + 4); });
+    return corners;
+  };
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(spliced);
+    step.change(whole);
+    for (int frame = 0; frame < 3; ++frame) {
+      spliced.Rise();
+      whole.Rise();
+      spliced.world.Tick(kFrame);
+      whole.world.Tick(kFrame);
+      const std::vector<GameObject*> a = objects(spliced), b = objects(whole);
+      ASSERT_EQ(a.size(), b.size());
+      for (size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(a[i]->name);
+        EXPECT_TRUE(same(a[i]->transform.position(), b[i]->transform.position()));
+        const auto *ra = a[i]->GetComponent<RectTransform>(), *rb = b[i]->GetComponent<RectTransform>();
+        ASSERT_EQ(ra == nullptr, rb == nullptr);
+        if (ra) {
+          EXPECT_TRUE(same(Vector2(ra->anchoredPosition), Vector2(rb->anchoredPosition)));
+        }
+      }
+      const std::vector<Vector3> da = drawn(spliced), db = drawn(whole);
+      ASSERT_EQ(da.size(), db.size());
+      EXPECT_EQ(std::memcmp(da.data(), db.data(), da.size() * sizeof(Vector3)), 0);
+    }
   }
 }
 
