@@ -213,6 +213,7 @@ void GameObject::RefreshActive(bool parentActive) {
   bool now = parentActive && activeSelf_;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  ++activeChanges_;
   if (now) {
     // Parents first; on one object, Awake then OnEnable component by component.
     for (size_t i = 0; i < components_.size(); ++i) {

@@ -246,6 +246,9 @@ class GameObject {
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void SetActive(bool value);
+  // Counts the objects whose activeInHierarchy changed, in every world: a service keeping
+  // closed objects to see when one opens reads them only after the count moved.
+  static uint64_t activeChanges() { return activeChanges_; }
   bool CompareTag(std::string_view t) const { return tag == t; }
   // An object is destroyed at the end of the frame in which Destroy was called.
   bool destroyed() const { return destroyPending_; }
@@ -307,6 +310,7 @@ class GameObject {
   uint16_t roomAt_ = 0;
   static constexpr size_t kRoomUnit = alignof(void*);
   uint64_t treeVersion_ = 0;
+  static inline uint64_t activeChanges_ = 0;
 };
 
 inline Vector3 Transform::ChainToWorld(const GameObject* parent, Vector3 p, bool* plain) {

@@ -596,8 +596,10 @@ bool UIService::FindChanges(const std::vector<Canvas*>& roots) {
     for (uint64_t n = quietMoves_; n != moves; ++n)
       if (int at = EntryOfTransform(Transform::Moved(n)); at >= 0) dirty_.push_back(at);
   }
-  for (int i : frontier_)
-    if (layoutOrder_[static_cast<size_t>(i)].obj->activeInHierarchy()) dirty_.push_back(i);
+  // Nothing opened while no object anywhere was shown or hidden.
+  if (GameObject::activeChanges() != quietActive_)
+    for (int i : frontier_)
+      if (layoutOrder_[static_cast<size_t>(i)].obj->activeInHierarchy()) dirty_.push_back(i);
   for (int i : drivers_) {
     const LayoutEntry& e = layoutOrder_[static_cast<size_t>(i)];
     bool current = true;
@@ -713,7 +715,13 @@ void UIService::Layout() {
   if (FindChanges(roots)) {
     // Everything else is as a settled pass left it, and its steps would change nothing:
     // only the subtrees of what changed are laid out, in the order a whole pass would.
-    if (dirty_.empty()) return;
+    if (dirty_.empty()) {
+      // What changed since was all looked at and moves nothing: the next pass starts here.
+      quietInputs_ = LayoutVector::layoutInputs();
+      quietMoves_ = Transform::watchedMoves();
+      quietActive_ = GameObject::activeChanges();
+      return;
+    }
     ++layoutWork_;
     quietKnown_ = false;
     size_t covered = 0;
@@ -745,6 +753,7 @@ void UIService::Layout() {
     quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
     quietInputs_ = LayoutVector::layoutInputs();
     quietMoves_ = Transform::watchedMoves();
+    quietActive_ = GameObject::activeChanges();
     return;
   }
   ++layoutWork_;
@@ -780,6 +789,7 @@ void UIService::Layout() {
   quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
   quietInputs_ = LayoutVector::layoutInputs();
   quietMoves_ = Transform::watchedMoves();
+  quietActive_ = GameObject::activeChanges();
 }
 
 void UIService::LayoutByTree(const std::vector<Canvas*>& roots) {

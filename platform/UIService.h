@@ -250,8 +250,9 @@ class UIService : public EngineService {
   std::vector<int> dirty_;
   std::vector<uint64_t> dirtyBits_;
   uint64_t quietInputs_ = 0;
-  uint64_t quietMoves_ = 0;  // Transform::watchedMoves() after the pass
-  uint64_t layoutWork_ = 0;  // passes that found something to lay out
+  uint64_t quietMoves_ = 0;   // Transform::watchedMoves() after the pass
+  uint64_t quietActive_ = 0;  // GameObject::activeChanges() after the pass
+  uint64_t layoutWork_ = 0;   // passes that found something to lay out
   bool quietKnown_ = false;
   // Entries by an address of theirs (a rect's first field, an object's transform), for the
   // fields written and the transforms moved since the last pass: an open-addressed table,
