@@ -23,13 +23,12 @@ using PrefMap = std::unordered_map<std::string, V, PrefKeyHash, std::equal_to<>>
 
 class MemoryPrefStore final : public PrefStore {
  public:
-  MemoryPrefStore() = default;
-  // A copy is another store: its entries are new, so it takes a keys version of its own.
-  MemoryPrefStore(const MemoryPrefStore& other) : PrefStore(other), values_(other.values_) {}
+  MemoryPrefStore() { KeysChanged(); }
+  // A copy is another store: its entries are new, so it takes versions of its own.
+  MemoryPrefStore(const MemoryPrefStore& other) : PrefStore(other), values_(other.values_) { KeysChanged(); }
   MemoryPrefStore& operator=(const MemoryPrefStore& other) {
     values_ = other.values_;
-    keys_ = NextKeysVersion();
-    writes_ = NextKeysVersion();
+    KeysChanged();
     return *this;
   }
   bool HasKey(std::string_view key) const override { return values_.find(key) != values_.end(); }
@@ -38,30 +37,26 @@ class MemoryPrefStore final : public PrefStore {
     return it == values_.end() ? nullptr : &it->second;
   }
   void Set(std::string_view key, PrefValue value) override {
-    writes_ = NextKeysVersion();
     auto it = values_.find(key);
     if (it == values_.end()) {
       values_.emplace(std::string(key), std::move(value));
-      keys_ = NextKeysVersion();
+      KeysChanged();
     } else {
       it->second = std::move(value);
+      ValuesChanged();
     }
   }
   void DeleteKey(std::string_view key) override {
     auto it = values_.find(key);
     if (it != values_.end()) {
       values_.erase(it);
-      keys_ = NextKeysVersion();
-      writes_ = NextKeysVersion();
+      KeysChanged();
     }
   }
   void DeleteAll() override {
     values_.clear();
-    keys_ = NextKeysVersion();
-    writes_ = NextKeysVersion();
+    KeysChanged();
   }
-  uint64_t keysVersion() const override { return keys_; }
-  uint64_t valuesVersion() const override { return writes_; }
   void ForEach(const std::function<void(const std::string&, const PrefValue&)>& fn) const override {
     std::vector<const std::pair<const std::string, PrefValue>*> sorted;
     sorted.reserve(values_.size());
@@ -73,8 +68,6 @@ class MemoryPrefStore final : public PrefStore {
 
  private:
   PrefMap<PrefValue> values_;
-  uint64_t keys_ = NextKeysVersion();
-  uint64_t writes_ = NextKeysVersion();
 };
 
 // Installs a store as the current one for as long as it lives (tests).

@@ -35,11 +35,13 @@ class PrefStore {
   // Changes whenever a key comes or goes (never when a value changes in place), with values
   // never used before by any store; 0 for a store that does not keep one. A PrefKey keeps the
   // entry it found while the store and this value stay the same.
-  virtual uint64_t keysVersion() const { return 0; }
-  // Changes whenever a value is written (even with the value it had) or a key removed, with
-  // values never used before by any store; 0 for a store that does not keep one. While the
-  // store and this value stay the same, every read gives what it gave before.
-  virtual uint64_t valuesVersion() const { return 0; }
+  // Not virtual: every stored read checks it, a few hundred times a frame.
+  uint64_t keysVersion() const { return versions_->keys; }
+  // Changes whenever a value is written (a store may leave out a write of the value it had)
+  // or a key comes or goes, with values never used before by any store; 0 for a store that
+  // does not keep one. While the store and this value stay the same, every read gives what
+  // it gave before.
+  uint64_t valuesVersion() const { return versions_->values; }
 
   // Commits the writes made since the last commit (the end of every frame).
   virtual void EndFrame() {}
@@ -54,9 +56,30 @@ class PrefStore {
   void SetFloat(std::string_view key, float value) { Set(key, value); }
   void SetString(std::string_view key, std::string_view value) { Set(key, std::string(value)); }
 
+  PrefStore() = default;
+  // A copy is another store: it keeps no versions until it says it does.
+  PrefStore(const PrefStore&) {}
+  PrefStore& operator=(const PrefStore&) { return *this; }
+
  protected:
   // A keysVersion() or valuesVersion() value no store has had.
   static uint64_t NextKeysVersion();
+  // A store that keeps versions calls these on every change (a key's coming or going is a
+  // change of the values as well).
+  void KeysChanged() {
+    own_.keys = NextKeysVersion();
+    own_.values = NextKeysVersion();
+  }
+  void ValuesChanged() { own_.values = NextKeysVersion(); }
+  // A store that serves another's entries shows that one's versions, for as long as it lives.
+  void ShowVersionsOf(const PrefStore& inner) { versions_ = inner.versions_; }
+
+ private:
+  struct Versions {
+    uint64_t keys = 0, values = 0;
+  };
+  Versions own_;
+  const Versions* versions_ = &own_;
 };
 
 namespace detail {

@@ -34,6 +34,8 @@ std::string CommitJournal::SetLine(const std::string& key, const PrefValue& valu
 
 CommitJournal::CommitJournal(std::unique_ptr<platform::PrefStore> inner, const std::string& path)
     : inner_(std::move(inner)) {
+  // Every write goes through to the inner store, whose versions say when anything changed.
+  ShowVersionsOf(*inner_);
   // O_APPEND: each record goes in whole after the one before, even if a reader has the file open.
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
   if (fd_ < 0) {

@@ -38,7 +38,6 @@ class CommitJournal final : public platform::PrefStore {
 
   bool HasKey(std::string_view key) const override { return inner_->HasKey(key); }
   const platform::PrefValue* Find(std::string_view key) const override { return inner_->Find(key); }
-  uint64_t keysVersion() const override { return inner_->keysVersion(); }
   void Set(std::string_view key, platform::PrefValue value) override;
   void DeleteKey(std::string_view key) override;
   void DeleteAll() override;

@@ -155,6 +155,7 @@ std::string SqlitePrefStore::PathIn(const std::string& dataDir) { return (fs::pa
 
 SqlitePrefStore::SqlitePrefStore(std::string path, SqlitePrefStoreOptions options)
     : path_(std::move(path)), options_(options) {
+  KeysChanged();
   if (options_.readOnly) {
     OpenToRead();
     return;
@@ -602,7 +603,10 @@ void SqlitePrefStore::Set(std::string_view key, PrefValue value) {
     // Writing what is already stored costs nothing at the commit.
     if (it->second.live && it->second.value == value) return;
     it->second.value = std::move(value);
-    if (!it->second.live) KeysChanged();
+    if (!it->second.live)
+      KeysChanged();
+    else
+      ValuesChanged();
     it->second.live = true;
   }
   MarkDirty(it->second, it->first);

@@ -78,7 +78,6 @@ class SqlitePrefStore final : public PrefStore {
     auto it = entries_.find(key);
     return it == entries_.end() || !it->second.live ? nullptr : &it->second.value;
   }
-  uint64_t keysVersion() const override { return keys_; }
   void Set(std::string_view key, PrefValue value) override;
   void DeleteKey(std::string_view key) override;
   void DeleteAll() override;
@@ -170,9 +169,8 @@ class SqlitePrefStore final : public PrefStore {
   std::string path_;
   SqlitePrefStoreOptions options_;
   PrefMap<Entry> entries_;
-  // Moves on whenever an entry comes, goes, or is found or lost by Find (live).
-  uint64_t keys_ = NextKeysVersion();
-  void KeysChanged() { keys_ = NextKeysVersion(); }
+  // The keys version moves on whenever an entry comes, goes, or is found or lost by Find
+  // (live); the values version also whenever a live entry's value changes.
   // Keys of entries whose dirty flag is set, in the order first written. Node keys of an
   // unordered_map stay put when it rehashes.
   std::vector<const std::string*> dirty_;

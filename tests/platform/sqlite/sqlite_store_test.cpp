@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/lib/CommitJournal.h"
 #include "platform/Log.h"
 #include "platform/StoredValue.h"
 #include "platform/World.h"
@@ -46,6 +47,41 @@ class SqliteStoreTest : public ::testing::Test {
   TempDir dir;
   std::string file = SqlitePrefStore::PathIn(dir.path() + "/data");
 };
+
+// The main screen and the simulator read the store again only when its values version
+// moved: on the save's store every change a read could see moves it, a read never does, and
+// the commit log in front of the save shows the save's own.
+TEST_F(SqliteStoreTest, EveryChangeAReadCanSeeMovesTheValuesVersion) {
+  auto owned = std::make_unique<SqlitePrefStore>(file);
+  SqlitePrefStore& save = *owned;
+  paddock::app::CommitJournal journal(std::move(owned), dir.path() + "/commits");
+  const struct {
+    const char* what;
+    std::function<void(PrefStore&)> apply;
+    bool moves;
+  } steps[] = {
+      {"a new key", [](PrefStore& s) { s.SetInt("level", 1); }, true},
+      {"a read", [](PrefStore& s) { (void)s.GetInt("level"); }, false},
+      {"a value rewritten", [](PrefStore& s) { s.SetInt("level", 2); }, true},
+      {"another kind under the key", [](PrefStore& s) { s.SetString("level", "2"); }, true},
+      {"the frame committed", [](PrefStore& s) { s.EndFrame(); }, false},
+      {"the key removed", [](PrefStore& s) { s.DeleteKey("level"); }, true},
+      {"the absent key removed", [](PrefStore& s) { s.DeleteKey("level"); }, false},
+      {"the key back", [](PrefStore& s) { s.SetInt("level", 3); }, true},
+      {"everything removed", [](PrefStore& s) { s.DeleteAll(); }, true},
+  };
+  for (PrefStore* through : {static_cast<PrefStore*>(&save), static_cast<PrefStore*>(&journal)}) {
+    for (const auto& step : steps) {
+      SCOPED_TRACE(::testing::Message() << step.what << (through == &save ? "" : ", through the commit log"));
+      const uint64_t before = save.valuesVersion();
+      step.apply(*through);
+      EXPECT_NE(save.valuesVersion(), 0u);
+      EXPECT_EQ(save.valuesVersion() != before, step.moves);
+      EXPECT_EQ(journal.valuesVersion(), save.valuesVersion());
+      EXPECT_EQ(journal.keysVersion(), save.keysVersion());
+    }
+  }
+}
 
 // The save's own store keeps a kept key's entry only while Find would give the same one:
 // a delete waiting for the commit, a commit that drops it, a write that brings it back.
