@@ -4,36 +4,8 @@ namespace paddock::keys {
 
 using namespace platform;
 
-// The keys read every frame are resolved once (see PrefKey); the rest are read rarely.
+// Read now and then: resolved once (see PrefKey) or looked up by their text.
 
-CoinsPref TotalCoins() {
-  static const PrefKey& key = InternedKey(kTotalCoins);
-  return {key, kStartingCoins};
-}
-IntPref LevelNo() {
-  static const PrefKey& key = InternedKey(kLevelNo);
-  return {key, 1};
-}
-IntPref TargetLevelNo() {
-  static const PrefKey& key = InternedKey(kTargetLevelNo);
-  return {key, 1};
-}
-FloatPref LevelPrograss() {
-  static const PrefKey& key = InternedKey(kLevelPrograss);
-  return {key, 0.0f};
-}
-IntPref LevelPrograssValue() {
-  static const PrefKey& key = InternedKey(kLevelPrograssValue);
-  return {key, 5};
-}
-IntPref GameTutorial() {
-  static const PrefKey& key = InternedKey(kGameTutorial);
-  return {key, 0};
-}
-IntPref GiftBoxCounter() {
-  static const PrefKey& key = InternedKey(kGiftBoxCounter);
-  return {key, 0};
-}
 FlagPref Sound() {
   static const PrefKey& key = InternedKey(kSound);
   return {key, true};

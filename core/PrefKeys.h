@@ -53,13 +53,37 @@ constexpr const char* kIos_UpdateLink = "Ios_UpdateLink";
 
 constexpr int64_t kStartingCoins = 8;
 
-platform::CoinsPref TotalCoins();         // 8
-platform::IntPref LevelNo();              // 1
-platform::IntPref TargetLevelNo();        // 1
-platform::FloatPref LevelPrograss();      // 0
-platform::IntPref LevelPrograssValue();   // 5
-platform::IntPref GameTutorial();         // 0
-platform::IntPref GiftBoxCounter();       // 0
+// The keys read every frame (by every track, the main screen, the automatic player) are
+// resolved once and read inline: a handle on an interned key owns nothing, so making one
+// and reading it folds down to the store's remembered entry.
+inline platform::CoinsPref TotalCoins() {  // 8
+  static const platform::PrefKey& key = platform::InternedKey(kTotalCoins);
+  return {key, kStartingCoins};
+}
+inline platform::IntPref LevelNo() {  // 1
+  static const platform::PrefKey& key = platform::InternedKey(kLevelNo);
+  return {key, 1};
+}
+inline platform::IntPref TargetLevelNo() {  // 1
+  static const platform::PrefKey& key = platform::InternedKey(kTargetLevelNo);
+  return {key, 1};
+}
+inline platform::FloatPref LevelPrograss() {  // 0
+  static const platform::PrefKey& key = platform::InternedKey(kLevelPrograss);
+  return {key, 0.0f};
+}
+inline platform::IntPref LevelPrograssValue() {  // 5
+  static const platform::PrefKey& key = platform::InternedKey(kLevelPrograssValue);
+  return {key, 5};
+}
+inline platform::IntPref GameTutorial() {  // 0
+  static const platform::PrefKey& key = platform::InternedKey(kGameTutorial);
+  return {key, 0};
+}
+inline platform::IntPref GiftBoxCounter() {  // 0
+  static const platform::PrefKey& key = platform::InternedKey(kGiftBoxCounter);
+  return {key, 0};
+}
 platform::FlagPref Sound();               // on
 platform::MusicPref Music();              // on
 platform::FlagPref VibrationOn();         // on

@@ -42,8 +42,11 @@ void FinishPoint::HoresEarning(bool /*Double*/) {
 }
 
 void FinishPoint::Update() {
-  if (Ps_right) Ps_right->SetActive(TwoX_Experience::IsActive);
-  if (Ps_Left) Ps_Left->SetActive(TwoX_Experience::IsActive);
+  // Every track, every frame, and the double experience hardly ever starts or ends: only a
+  // change is passed on (SetActive does nothing for the state an object already has).
+  const bool shown = TwoX_Experience::IsActive;
+  if (Ps_right && Ps_right->activeSelf() != shown) Ps_right->SetActive(shown);
+  if (Ps_Left && Ps_Left->activeSelf() != shown) Ps_Left->SetActive(shown);
 }
 
 void Foot::Awake() {

@@ -93,51 +93,36 @@ void TutorialHand::PointAt(const GameObject* target, float turn) {
 bool TutorialHand::Covered(const GameObject* target) {
   UiManager* ui = UiManager::inst;
   const GameObject* canvas = ui ? ui->Hand->parent() : nullptr;
-  if (!canvas) return false;
-  // The child of the canvas the target belongs to: its panel, or the main screen widget.
-  const GameObject* own = target;
-  while (own && own->parent() != canvas) own = own->parent();
-  bool above = own == nullptr;
-  // Panels are the children of the canvas that guard their taps.
-  const std::vector<UiManager::Panel>& panels = ui->PanelsOf(*canvas);
-  const std::vector<GameObject*>& children = canvas->children();
-  for (size_t i = 0; i < children.size(); ++i) {
-    const GameObject* c = children[i];
-    if (c == own) {
-      above = true;
-      continue;
-    }
-    if (above && panels[i].guarded && c->activeSelf()) return true;
-  }
-  return false;
+  return canvas && ui->PanelOver(*canvas, target);
 }
 
 void TutorialHand::CatchUp() {
   GameManager* gm = GameManager::inst;
   UiManager* ui = UiManager::inst;
   if (!gm || !ui || gm->AllMapList.empty()) return;
+  // Run every frame, and most stages have no step that can be done early: each stage reads
+  // only what its own step needs.
+  const int32_t stage = GameManager::GameTutorial();
   const MapData& first = gm->AllMapList[0]->mapData;
-  const MagaHores* firstMega = first.MagaHoresList.empty() ? nullptr : &first.MagaHoresList[0];
   auto advance = [ui](int32_t from) {
     GameManager::GameTutorial() = from + 1;
     ui->Hand->SetActive(true);
   };
   auto hide = [ui] { ui->Hand->SetActive(false); };
-  const auto* shelf = ui->CollectionPanel();
-  const bool collection = Shown(ui->Collaction_pnl);
-  const bool giftBox = Shown(ui->GiftBox_Pnl);
   // The first track's speed bonus was banked once, the lesson of stage 8 done early: its
   // fill started again from 0, and stages 6 and 7 need not wait for it to refill.
-  const bool banked = first.CurrantSpeedBonus() > kUnbankedSpeedBonus;
-  const bool firstFull = first.CurrantSpeedBonus_sliderValue() >= kFullFill;
+  auto bankedNotFull = [&first] {
+    return first.CurrantSpeedBonus() > kUnbankedSpeedBonus && first.CurrantSpeedBonus_sliderValue() < kFullFill;
+  };
+  auto firstMegaClaimed = [&first] { return !first.MagaHoresList.empty() && first.MagaHoresList[0].IsClailed(); };
 
-  switch (static_cast<int32_t>(GameManager::GameTutorial())) {
+  switch (stage) {
     case 1:
       // The player level-up is already due.
       if (GameManager::LevelPrograss() >= kFullProgress) advance(1);
       break;
     case 3:
-      if (giftBox) advance(3);
+      if (Shown(ui->GiftBox_Pnl)) advance(3);
       break;
     case 4:
       // No box can give a part any more: the mega-horse panel this stage waits for never
@@ -148,25 +133,30 @@ void TutorialHand::CatchUp() {
       }
       break;
     case 6:
-      if (banked && !firstFull && collection && !giftBox && !Shown(ui->MegaHores_Pnl)) advance(6);
+      if (bankedNotFull() && Shown(ui->Collaction_pnl) && !Shown(ui->GiftBox_Pnl) && !Shown(ui->MegaHores_Pnl))
+        advance(6);
       break;
-    case 7:
-      if (banked && !firstFull && collection && !giftBox && shelf && Shown(shelf->Achivement_pnl)) advance(7);
+    case 7: {
+      const auto* shelf = ui->CollectionPanel();
+      if (bankedNotFull() && Shown(ui->Collaction_pnl) && !Shown(ui->GiftBox_Pnl) && shelf &&
+          Shown(shelf->Achivement_pnl))
+        advance(7);
       break;
+    }
     case 8:
       // The achievement's button is grey: banking now is done already.
-      if (banked && !firstFull && ui->Hand->activeSelf()) hide();
+      if (ui->Hand->activeSelf() && bankedNotFull()) hide();
       break;
     case 9:
       // The first mega horse was claimed before the hand asked: its claim button is grey, and
       // the claim panel's confirmation is done as well.
-      if (firstMega && firstMega->IsClailed()) {
+      if (firstMegaClaimed()) {
         GameManager::GameTutorial() = 10;
         hide();
       }
       break;
     case 10:
-      if (firstMega && firstMega->IsClailed() && ui->Hand->activeSelf()) hide();
+      if (ui->Hand->activeSelf() && firstMegaClaimed()) hide();
       break;
     default:
       break;
@@ -181,15 +171,20 @@ void TutorialHand::Update() {
   UiManager* ui = UiManager::inst;
   GameManager* gm = GameManager::inst;
   if (!ui || !gm) return;
-  const bool collection = Shown(ui->Collaction_pnl);
-  const bool giftBox = Shown(ui->GiftBox_Pnl);
-  const bool settings = Shown(ui->Setting_pnl);
-  const auto* gift = ui->GiftBoxPanel();
-  const auto* shelf = ui->CollectionPanel();
+  // Each stage looks only at the panels its own rule names.
+  auto collection = [ui] { return Shown(ui->Collaction_pnl); };
+  auto giftBox = [ui] { return Shown(ui->GiftBox_Pnl); };
+  auto settings = [ui] { return Shown(ui->Setting_pnl); };
   // What the collection's two tabs show; the hand follows it only with the gift box closed.
-  const bool inCollection = collection && !giftBox;
-  const bool achievementsTab = shelf && Shown(shelf->Achivement_pnl);
-  const bool megaTab = shelf && Shown(shelf->MegaHores_pnl);
+  auto inCollection = [&] { return collection() && !giftBox(); };
+  auto achievementsTab = [ui] {
+    const auto* shelf = ui->CollectionPanel();
+    return shelf && Shown(shelf->Achivement_pnl);
+  };
+  auto megaTab = [ui] {
+    const auto* shelf = ui->CollectionPanel();
+    return shelf && Shown(shelf->MegaHores_pnl);
+  };
 
   const int32_t stage = GameManager::GameTutorial();
   target_ = nullptr;
@@ -202,52 +197,60 @@ void TutorialHand::Update() {
           Place(&at, nullptr);
         }
       }
-      ShowPointer(!collection && !settings);
+      ShowPointer(!collection() && !settings());
       break;
     }
     case 1:
       PointAt(ObjectOf(ui->UpdateLevel_btn), kLevelUpTurn);
-      ShowPointer(!collection && !giftBox && !settings);
+      ShowPointer(!collection() && !giftBox() && !settings());
       break;
     case 2:
       PointAt(ObjectOf(ui->MainLevelUp_btn), kPlayerLevelTurn);
-      ShowPointer(!collection && !giftBox && !settings);
+      ShowPointer(!collection() && !giftBox() && !settings());
       break;
     case 3:
       PointAt(ObjectOf(ui->GiftBox_Btn), kPlayerLevelTurn);
-      ShowPointer(!settings);
+      ShowPointer(!settings());
       break;
-    case 4:
+    case 4: {
+      const auto* gift = ui->GiftBoxPanel();
       PointAt(gift ? ObjectOf(gift->Opan_btn) : nullptr, 0);
-      ShowPointer(giftBox);
+      ShowPointer(giftBox());
       break;
-    case 5:
+    }
+    case 5: {
       // The pointer keeps whatever it showed when the box gave its part.
+      const auto* gift = ui->GiftBoxPanel();
       PointAt(gift && gift->megaHores_Pnl ? ObjectOf(gift->megaHores_Pnl->Con_btn) : nullptr, 0);
       break;
+    }
     case 6:
       PointAt(ObjectOf(ui->GiftBox_Btn), 0);
-      ShowPointer(!settings);
+      ShowPointer(!settings());
       break;
-    case 7:
+    case 7: {
+      const auto* shelf = ui->CollectionPanel();
       PointAt(shelf ? ObjectOf(shelf->Achivement_btn) : nullptr, 0);
-      ShowPointer(inCollection);
+      ShowPointer(inCollection());
       break;
+    }
     case 8: {
+      const auto* shelf = ui->CollectionPanel();
       const auto* first = shelf ? OnChild<AchivemantBox>(shelf->AchivementParent, 0) : nullptr;
       PointAt(first ? ObjectOf(first->Get_btn) : nullptr, 0);
-      ShowPointer(inCollection && achievementsTab);
+      ShowPointer(inCollection() && achievementsTab());
       break;
     }
     case 9: {
+      const auto* shelf = ui->CollectionPanel();
       const auto* first = shelf ? OnChild<MegaHorseBox>(shelf->MegaHoresParent, 0) : nullptr;
       PointAt(first && !first->Hores.empty() ? ObjectOf(first->Hores[0].Claim_btn) : nullptr, 0);
-      ShowPointer(inCollection && megaTab);
+      ShowPointer(inCollection() && megaTab());
       break;
     }
     case 10:
       PointAt(ui->MegaHoresUnlock_pnl ? ObjectOf(ui->MegaHoresUnlock_pnl->Get_btn) : nullptr, 0);
-      ShowPointer(inCollection && megaTab);
+      ShowPointer(inCollection() && megaTab());
       break;
     default:
       ShowPointer(false);

@@ -9,6 +9,7 @@
 #include "core/SceneReferences.h"
 #include "megahorses/Collaction_pnl.h"
 #include "megahorses/GiftBox_pnl.h"
+#include "platform/DateTime.h"
 #include "platform/Device.h"
 #include "platform/Effects.h"
 #include "platform/Prefs.h"
@@ -30,7 +31,14 @@ std::string Abbrev(int64_t v) { return AbbrevationUtility::AbbreviateNumber(stat
 // `format` must depend on the number alone: then an unchanged number and an untouched label
 // already show exactly what formatting it again would give.
 template <class Number, class Format>
-void Show(Text* label, UiManager::LabelMemo& memo, Number value, Format format) {
+[[gnu::noinline]] void Reformat(Text* label, UiManager::LabelMemo& memo, Number value, Format format) {
+  memo.text = format(value);
+  memo.known = true;
+  label->text = memo.text;
+}
+// Inline: a dozen labels a frame, nearly always as they were.
+template <class Number, class Format>
+[[gnu::always_inline]] inline void Show(Text* label, UiManager::LabelMemo& memo, Number value, Format format) {
   if (!label) return;
   bool same;
   if constexpr (std::is_integral_v<Number>) {
@@ -40,10 +48,23 @@ void Show(Text* label, UiManager::LabelMemo& memo, Number value, Format format) 
     same = memo.real == static_cast<double>(value);
     memo.real = static_cast<double>(value);
   }
-  if (memo.known && same && label->text == memo.text) return;
-  memo.text = format(value);
-  memo.known = true;
-  label->text = memo.text;
+  if (memo.known && same && keys::SameText(label->text, memo.text)) return;
+  Reformat(label, memo, value, format);
+}
+
+void ShowText(Text* label, const std::string& text) {
+  if (!keys::SameText(label->text, text)) label->text = text;
+}
+
+// Only a slider's listeners can run while it is set: without any, setting it leaves every
+// stored value as it was.
+bool Heard(const Slider* s) { return s->onValueChanged.listenerCount() != 0; }
+// As SetMinValue and SetMaxValue, which do nothing for the bound they already have.
+void SetMin(Slider* s, float v) {
+  if (v != s->minValue()) s->SetMinValue(v);
+}
+void SetMax(Slider* s, float v) {
+  if (v != s->maxValue()) s->SetMaxValue(v);
 }
 
 void ShowChild(Button* b, int i, bool shown) {
@@ -148,17 +169,54 @@ void UiManager::Start() {
   prefs.SetString(kPrivacyAccepted, "Yes");
 }
 
+const UiManager::Readings& UiManager::Read() {
+  const PrefStore* store = CurrentPrefs();
+  const uint64_t values = store ? store->valuesVersion() : 0;
+  const MapManagment* track = GameManager::inst->CurrantMap;
+  const Culture* culture = &Culture::Current();
+  Readings& r = read_;
+  if (values != 0 && values == r.values && store == r.store && track == r.track && culture == r.culture &&
+      (!track ||
+       (keys::SameText(track->mapData.MapName, r.mapName) && track->mapData.StartingHoresEarning == r.startingEarning &&
+        track->mapData.StartingLevelUpdateValue == r.startingLevelUp)))
+    return r;
+  r.store = store;
+  r.values = values;
+  r.track = track;
+  r.culture = culture;
+  r.giftBoxes = GameManager::GiftBoxCounter();
+  r.coins = GameManager::TotalCoins();
+  if (track) {
+    const MapData& d = track->mapData;
+    r.mapName = d.MapName;
+    r.startingEarning = d.StartingHoresEarning;
+    r.startingLevelUp = d.StartingLevelUpdateValue;
+    r.earn = d.HoresEarnCoin();
+    r.cost = d.LevelUpdateValue();
+    r.targetIndex = d.TargetLevelIndex();
+    r.horses = d.TotalHores();
+    r.level = d.CurrantLevel();
+    r.wasTarget = d.WasTargetLevel();
+    r.rate = d.MapRate();
+  }
+  return r;
+}
+
 void UiManager::Update() {
   if (Application::TakeLinkFailure()) LinkFailed();
-  Show(GiftBox_txt, giftMemo_, GameManager::GiftBoxCounter().get(), [](int32_t n) { return std::to_string(n); });
-  UpdateBottom();
-  UpdateTop();
+  const Readings& r = Read();
+  Show(GiftBox_txt, giftMemo_, r.giftBoxes, [](int32_t n) { return std::to_string(n); });
+  ShowBottom(r);
+  // The readings as the bottom bar left them (read again there if a slider's listener ran).
+  ShowTop(read_);
   TutorialHand::CatchUp();
 }
 
-void UiManager::UpdateTop() {
+void UiManager::UpdateTop() { ShowTop(Read()); }
+
+void UiManager::ShowTop(const Readings& r) {
   MapManagment* track = GameManager::inst->CurrantMap;
-  int64_t shown = GameManager::TotalCoins();
+  int64_t shown = r.coins;
   if (countElapsed_ >= 0) {
     countElapsed_ += Time::deltaTime();
     if (shown < countFrom_ || countElapsed_ >= countSeconds_) {
@@ -171,7 +229,7 @@ void UiManager::UpdateTop() {
   }
   Show(Main_Coin_txt, coinMemo_, shown, [](int64_t c) { return "$ " + Abbrev(c); });
   if (!track) return;
-  const double rate = track->mapData.MapRate();
+  const double rate = r.rate;
   Show(MapRating_txt, ratingMemo_, rate, FormatRating);
   MapRating_slider->SetValue(static_cast<float>(rate));
 }
@@ -182,35 +240,44 @@ void UiManager::CountCoinsUp(int64_t from, float seconds) {
   countElapsed_ = 0;
 }
 
-void UiManager::UpdateBottom() {
+void UiManager::UpdateBottom() { ShowBottom(Read()); }
+
+void UiManager::ShowBottom(const Readings& r) {
   GameManager& gm = *GameManager::inst;
   MapManagment* track = gm.CurrantMap;
   if (!track) return;
-  const MapData& d = track->mapData;
-  const int32_t earn = d.HoresEarnCoin();
-  const int32_t cost = d.LevelUpdateValue();
-  const int32_t index = d.TargetLevelIndex();
+  const int32_t earn = r.earn;
+  const int32_t cost = r.cost;
+  const int32_t index = r.targetIndex;
   // Past the last target level the list has no entry; show the last one rather than read past it.
   int32_t target = 0;
   if (!gm.MapTargetLevelList.empty()) {
     size_t i = index < 0 ? 0 : static_cast<size_t>(index);
     target = gm.MapTargetLevelList[std::min(i, gm.MapTargetLevelList.size() - 1)];
   }
-  Map_Name_txt->text = d.MapName;
+  ShowText(Map_Name_txt, track->mapData.MapName);
   const auto coins = [](int64_t c) { return "$ " + Abbrev(c); };
   const auto level = [](int32_t l) { return "LVL " + std::to_string(l); };
-  Show(Total_Hores_txt, horsesMemo_, d.TotalHores().get(), [](int32_t n) { return std::to_string(n); });
+  Show(Total_Hores_txt, horsesMemo_, r.horses, [](int32_t n) { return std::to_string(n); });
   Show(Hores_Earn_Coin_txt, earnMemo_, gm.DoubleEarningTime > 0 ? int64_t{earn} * 2 : int64_t{earn}, coins);
-  Show(Currrant_Lvl_txt, levelMemo_, d.CurrantLevel().get(), level);
+  Show(Currrant_Lvl_txt, levelMemo_, r.level, level);
   Show(Target_Lvl_txt, targetMemo_, target, level);
   Show(Update_Level_Coin_txt, costMemo_, int64_t{cost}, coins);
-  const bool affordable = GameManager::TotalCoins() >= static_cast<int64_t>(cost);
+  const bool affordable = r.coins >= static_cast<int64_t>(cost);
   UpdateLevel_btn->interactable = affordable;
   if (auto* img = levelUpImage_.On(UpdateLevel_btn->gameObject()))
     img->sprite = affordable ? UpdateLevel_btn_Active_Spr : UpdateLevel_btn_Deactive_Spr;
-  Level_Up_slider->SetMinValue(static_cast<float>(d.WasTargetLevel()));
-  Level_Up_slider->SetMaxValue(static_cast<float>(target));
-  Level_Up_slider->SetValue(static_cast<float>(d.CurrantLevel()));
+  SetMin(Level_Up_slider, static_cast<float>(r.wasTarget));
+  SetMax(Level_Up_slider, static_cast<float>(target));
+  int32_t current = r.level;
+  if (Heard(Level_Up_slider)) {
+    // A listener on the range may have written the store (or even made another track
+    // current: the level is still this one's).
+    const Readings& now = Read();
+    current = now.track == track ? now.level : track->mapData.CurrantLevel().get();
+  }
+  Level_Up_slider->SetValue(static_cast<float>(current));
+  if (Heard(Level_Up_slider)) Read();
 }
 
 void UiManager::UpdateValue_Map_btn() {
@@ -259,6 +326,35 @@ const std::vector<UiManager::Panel>& UiManager::PanelsOf(const GameObject& canva
     panelsTree_ = canvas.treeVersion();
   }
   return panels_;
+}
+
+bool UiManager::PanelOver(const GameObject& canvas, const GameObject* target) {
+  Cover& c = cover_;
+  const uint64_t targetTree = target ? target->treeVersion() : 0;
+  if (c.canvas != &canvas || c.tree != canvas.treeVersion() || c.target != target || c.targetTree != targetTree) {
+    // A change to which child the target belongs to, to the children's order or to their
+    // guards is a change to the canvas's tree; a child shown or hidden is not, and is read below.
+    const GameObject* own = target;  // its panel, or the main screen widget
+    while (own && own->parent() != &canvas) own = own->parent();
+    bool above = own == nullptr;
+    const std::vector<Panel>& panels = PanelsOf(canvas);
+    const std::vector<GameObject*>& children = canvas.children();
+    c.over.clear();
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (children[i] == own) {
+        above = true;
+        continue;
+      }
+      if (above && panels[i].guarded) c.over.push_back(children[i]);
+    }
+    c.canvas = &canvas;
+    c.tree = canvas.treeVersion();
+    c.target = target;
+    c.targetTree = targetTree;
+  }
+  for (const GameObject* p : c.over)
+    if (p->activeSelf()) return true;
+  return false;
 }
 
 paddock::Collaction_pnl* UiManager::CollectionPanel() { return collectionPanel_.On(Collaction_pnl); }

@@ -1,6 +1,8 @@
 // The main screen, and the registry of every widget and panel of the game scene: any
-// component reaches a panel through UiManager::inst. Nothing shown is cached; the labels are
-// rebuilt from stored values every frame (formatted again only when their number moved).
+// component reaches a panel through UiManager::inst. The labels follow the stored values
+// every frame: the values are read again whenever the store has written anything since the
+// last read, a label is formatted again only when its number moved, and a text is set only
+// when it would differ.
 //
 // The handlers of the other screens are declared here with the main screen, and defined
 // beside the feature they belong to:
@@ -19,12 +21,17 @@
 #include "core/Engine.h"
 #include "ui/KeptLookup.h"
 
+namespace platform {
+class Culture;
+}
+
 namespace paddock {
 
 class MegaHorseUnlock_pnl;
 class LevelUp_pnl;
 class Collaction_pnl;
 class GiftBox_pnl;
+class MapManagment;
 
 class UiManager : public Component {
  public:
@@ -177,14 +184,52 @@ class UiManager : public Component {
     bool guarded;
   };
   const std::vector<Panel>& PanelsOf(const GameObject& canvas);
+  // Whether a shown panel of `canvas` lies over `target` (an object of the interface; null:
+  // the 3D scene, under every panel). The panels that could cover it are kept until the
+  // canvas's tree changes; only their activity is looked at each time.
+  bool PanelOver(const GameObject& canvas, const GameObject* target);
   // The collection's and the gift box's panel components, looked up once per change there.
   paddock::Collaction_pnl* CollectionPanel();
   paddock::GiftBox_pnl* GiftBoxPanel();
 
+  // The stored values the main screen shows, with everything they were read under: the
+  // store and its valuesVersion() (never 0 for a store that keeps one, never reused), the
+  // current track, the name its keys are made from and the defaults they fall back on, and
+  // the culture a rating is read in. While all of that is as it was, every read gives what
+  // it gave then, so the values are read again only when one of them moved.
+  struct Readings {
+    const PrefStore* store = nullptr;
+    uint64_t values = 0;  // 0: nothing kept
+    const MapManagment* track = nullptr;
+    std::string mapName;
+    int32_t startingEarning = 0, startingLevelUp = 0;
+    const Culture* culture = nullptr;
+    int32_t giftBoxes = 0;
+    int64_t coins = 0;
+    // The current track's, when there is one.
+    int32_t earn = 0, cost = 0, targetIndex = 0, horses = 0, level = 0, wasTarget = 0;
+    double rate = 0;
+  };
+  // What reading every one of them now would give.
+  const Readings& Read();
+
  private:
+  // The bars from readings that are current (UpdateBottom may read again: see there).
+  void ShowBottom(const Readings& r);
+  void ShowTop(const Readings& r);
   const GameObject* panelsCanvas_ = nullptr;
   uint64_t panelsTree_ = 0;
   std::vector<Panel> panels_;
+  // The guarded children that would cover `target`, found at the canvas's tree version `tree`.
+  struct Cover {
+    const GameObject* canvas = nullptr;
+    uint64_t tree = 0;
+    const GameObject* target = nullptr;
+    uint64_t targetTree = 0;
+    std::vector<const GameObject*> over;
+  };
+  Cover cover_;
+  Readings read_;
   KeptLookup<paddock::Collaction_pnl> collectionPanel_;
   KeptLookup<paddock::GiftBox_pnl> giftBoxPanel_;
   KeptLookup<Image> levelUpImage_;

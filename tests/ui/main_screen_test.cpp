@@ -1,3 +1,7 @@
+#include <functional>
+#include <optional>
+
+#include "platform/DateTime.h"
 #include "platform/Device.h"
 #include "platform/UI.h"
 #include "support/GameFixture.h"
@@ -91,6 +95,99 @@ TEST_F(MainScreenTest, LabelsFollowTheirNumberAndWinOverOtherWrites) {
   GameManager::TotalCoins() = 1500;  // back to a number shown before
   Run(kFrame);
   EXPECT_EQ(ui().Main_Coin_txt->text, "$ 1.5K");
+}
+
+// Writes the coin total in its first frame, as any other component of the game may.
+class CoinWriter : public Component {
+ public:
+  int64_t coins = 0;
+  void Update() override {
+    if (written) return;
+    GameManager::TotalCoins() = coins;
+    written = true;
+  }
+  bool written = false;
+};
+
+// The main screen reads the store again only when something it reads under moved: whatever
+// changed behind its back, and however, shows by the next frame.
+TEST_F(MainScreenTest, EveryChangeBehindItsBackShowsInTheNextFrame) {
+  StartGame();
+  GameManager::TotalCoins() = 1500;
+  data().CurrantLevel() = 4;
+  data().TargetLevelIndex() = 2;  // the target is level 25
+  Run(kFrame);
+  ASSERT_EQ(ui().Currrant_Lvl_txt->text, "LVL 4");
+  store.SetInt("RenamedCurrantLevel", 12);
+  MemoryPrefStore reloaded;
+  std::optional<ScopedPrefs> installed;
+  std::optional<ScopedCulture> culture;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    Text* UiManager::*label;
+    const char* shows;
+  } steps[] = {
+      {"the store written under its key", [&] { store.SetInt("Track1CurrantLevel", 9); }, &UiManager::Currrant_Lvl_txt,
+       "LVL 9"},
+      {"another component writing in its Update",
+       [&] {
+         world->CreateObject("writer")->AddComponent<CoinWriter>()->coins = 2500;
+         Run(kFrame);  // it may run after the main screen
+       },
+       &UiManager::Main_Coin_txt, "$ 2.5K"},
+      {"the save reloaded in place",
+       [&] {
+         MemoryPrefStore copy = store;
+         copy.SetInt("GiftBoxCounter", 6);
+         store = copy;
+       },
+       &UiManager::GiftBox_txt, "6"},
+      {"another store installed",
+       [&] {
+         reloaded.SetInt("Track1TotalHores", 3);
+         installed.emplace(reloaded);
+       },
+       &UiManager::Total_Hores_txt, "3"},
+      {"the first store back", [&] { installed.reset(); }, &UiManager::Total_Hores_txt, "1"},
+      {"the track renamed, the store untouched", [&] { data().MapName = "Renamed"; }, &UiManager::Currrant_Lvl_txt,
+       "LVL 12"},
+      {"its name shown", [] {}, &UiManager::Map_Name_txt, "Renamed"},
+      {"a default changed, nothing stored", [&] { data().StartingHoresEarning = 33; }, &UiManager::Hores_Earn_Coin_txt,
+       "$ 33"},
+      {"the rating in another culture",
+       [&] {
+         store.SetString("RenamedMapRate", "2,5");
+         culture.emplace("de-DE");
+       },
+       &UiManager::MapRating_txt, "2.500"},
+      {"the culture changed back", [&] { culture.emplace("en-US"); }, &UiManager::MapRating_txt, "0.000"},
+      {"another track made current", [&] { gm().CurrantMap = &track(1); }, &UiManager::Map_Name_txt, "Track2"},
+      {"everything deleted", [&] { store.DeleteAll(); }, &UiManager::Main_Coin_txt, "$ 8"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Run(kFrame);
+    EXPECT_EQ((ui().*step.label)->text, step.shows);
+  }
+  culture.reset();
+}
+
+// A listener on the level slider may write the store while the main screen sets its range:
+// the value set after it is what the store holds then, in the same frame.
+TEST_F(MainScreenTest, TheLevelSliderReadsWhatItsRangesListenerWrote) {
+  StartGame();
+  data().CurrantLevel() = 4;
+  data().TargetLevelIndex() = 2;  // the target is level 25
+  Run(kFrame);
+  ASSERT_FLOAT_EQ(ui().Level_Up_slider->value(), 4);
+  ui().Level_Up_slider->onValueChanged.AddListener([this](float) { data().CurrantLevel() = 12; });
+  data().WasTargetLevel() = 6;  // the new minimum moves the value, and so calls the listener
+  Run(kFrame);
+  EXPECT_FLOAT_EQ(ui().Level_Up_slider->value(), 12);
+  Run(kFrame);
+  EXPECT_EQ(ui().Currrant_Lvl_txt->text, "LVL 12");
 }
 
 TEST_F(MainScreenTest, RatingHasExactlyThreeDecimals) {

@@ -331,6 +331,60 @@ TEST_F(TutorialTest, TheCanvasPanelsFollowEveryChangeToItsChildren) {
   }
 }
 
+// The cover check keeps which panels could lie over a target until the canvas's tree
+// changes: after every change, and between frames too, it answers as a fresh look would.
+TEST_F(TutorialTest, TheCoverCheckFollowsEveryPanelShownHiddenMadeOrMoved) {
+  StartGame();
+  GameObject& canvas = *ui().Hand->parent();
+  World& w = canvas.world();
+  auto fresh = [&canvas](const GameObject* target) {
+    const GameObject* own = target;
+    while (own && own->parent() != &canvas) own = own->parent();
+    bool above = own == nullptr;
+    for (const GameObject* c : canvas.children()) {
+      if (c == own) {
+        above = true;
+        continue;
+      }
+      if (above && c->activeSelf() && c->GetComponent<TapGuard>()) return true;
+    }
+    return false;
+  };
+  for (GameObject* c : canvas.children())
+    if (c->GetComponent<TapGuard>()) c->SetActive(false);
+  GameObject* panel = nullptr;
+  GameObject* widget = w.CreateObject("widget", &canvas);
+  GameObject* button = ui().UpdateLevel_btn->gameObject();
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool frame;  // run a frame after the change
+  } steps[] = {
+      {"every panel hidden", [] {}, true},
+      {"the settings shown", [&] { ui().Setting_pnl->SetActive(true); }, false},
+      {"and hidden in the same frame", [&] { ui().Setting_pnl->SetActive(false); }, true},
+      {"a panel made over everything", [&] { (panel = w.CreateObject("panel", &canvas))->AddComponent<TapGuard>(); },
+       false},
+      {"it hidden", [&] { panel->SetActive(false); }, true},
+      {"it shown", [&] { panel->SetActive(true); }, true},
+      {"it moved under everything", [&] { panel->SetSiblingIndex(0); }, true},
+      {"the widget moved into it", [&] { widget->SetParent(panel); }, true},
+      {"the widget back on the canvas, above it", [&] { widget->SetParent(&canvas); }, true},
+      {"it moved over everything", [&] { panel->SetSiblingIndex(static_cast<int>(canvas.children().size()) - 1); },
+       true},
+      {"its guard removed", [&] { w.Destroy(panel->GetComponent<TapGuard>()); }, true},
+      {"a guard on the widget, which is over nothing", [&] { widget->AddComponent<TapGuard>(); }, true},
+      {"the panel gone", [&] { w.Destroy(panel); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    if (step.frame) Run(kFrame);
+    for (const GameObject* target : std::initializer_list<const GameObject*>{nullptr, widget, button})
+      EXPECT_EQ(TutorialHand::Covered(target), fresh(target)) << (target ? target->name : "the scene");
+  }
+}
+
 // The pointer rules that follow the panels, each at its stage.
 TEST_F(TutorialTest, PointerHidesBehindThePanelsOfItsStage) {
   StartGame();
