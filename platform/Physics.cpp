@@ -426,26 +426,43 @@ void PhysicsService::ReleaseRunner(int slot, const Collider& c) {
 // box from the row's position and the shape taken at joining, and only a runner near a
 // trigger is placed and looked up.
 [[gnu::flatten]] void PhysicsService::FindRunnerContacts(bool all) {
+  Impl& m = *impl_;
+  const geometry::Grid& grid = m.triggers.grid;
+  if (grid.empty()) return;
   Herd* herd = world_.FindService<Herd>();
   if (!herd) return;
-  Impl& m = *impl_;
-  Shape local;
   herd->RefreshChains();
-  for (size_t i = 0; i < herd->size(); ++i) {
+  const size_t rows = herd->size();
+  for (size_t i = 0; i < rows; ++i) {
     const int row = static_cast<int>(i);
-    const int slot = herd->row(row).physicsSlot;
+    const Runner& r = herd->row(row);
+    const int slot = r.physicsSlot;
     if (slot < 0) continue;
     // The box first: most runners are near no trigger, and their slots are not read at all.
     if (!all) {
-      Vector3 lo, hi;
-      herd->RoughBounds(row, lo, hi);
-      if (!m.triggers.grid.Near(lo, hi)) continue;
+      bool plain;
+      const Vector3 p = herd->WorldPosition(r, &plain);
+      if (plain) {
+        if (!grid.NearCube(p, r.roughRadius)) continue;
+      } else {
+        Vector3 lo, hi;
+        herd->RoughBounds(row, lo, hi);
+        if (!grid.Near(lo, hi)) continue;
+      }
     }
-    const Impl::Slot& s = m.at(slot);
-    if (!s.herded || s.collider != herd->links(row).collider) continue;
-    ComputeShape(*s.collider, *s.object, local);
-    m.FindTriggerContacts(slot, local);
+    FindRunnerContacts(slot, herd->links(row).collider);
   }
+}
+
+// A runner near a trigger (or every runner, after a trigger came): placed and looked up. Out of
+// the pass's loop, which most runners leave at their box.
+[[gnu::noinline]] void PhysicsService::FindRunnerContacts(int slot, const Collider* collider) {
+  Impl& m = *impl_;
+  const Impl::Slot& s = m.at(slot);
+  if (!s.herded || s.collider != collider) return;
+  Shape local;
+  ComputeShape(*s.collider, *s.object, local);
+  m.FindTriggerContacts(slot, local);
 }
 
 bool PhysicsService::Impl::Place(int slot) {

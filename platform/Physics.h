@@ -247,6 +247,7 @@ class PhysicsService : public EngineService {
   void Dispatch();
   // The herd's runners against the triggers: those near one, or with `all` every one.
   void FindRunnerContacts(bool all);
+  void FindRunnerContacts(int slot, const Collider* collider);
 
   World& world_;
   std::unique_ptr<Impl> impl_;

@@ -62,6 +62,15 @@ class Grid {
     if (hi.x < lo_.x || lo.x > hi_.x || hi.z < lo_.z || lo.z > hi_.z || hi.y < lo_.y || lo.y > hi_.y) return false;
     return NearInside(lo, hi);
   }
+  // The same for the cube of half size `h` around `p`, its corners worked out only when it is
+  // inside the whole grid's box (each the same float Near is given).
+  bool NearCube(const Vector3& p, float h) const {
+    if (count_ == 0) return false;
+    if (p.x + h < lo_.x || p.x - h > hi_.x || p.z + h < lo_.z || p.z - h > hi_.z || p.y + h < lo_.y || p.y - h > hi_.y)
+      return false;
+    return NearInside(p - Vector3{h, h, h}, p + Vector3{h, h, h});
+  }
+  bool empty() const { return count_ == 0; }
 
  private:
   bool NearInside(const Vector3& lo, const Vector3& hi) const;
