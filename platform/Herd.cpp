@@ -32,10 +32,10 @@ bool IsIdentity(const Quaternion& q) {
 }
 }  // namespace
 
-RunnerDriver::RunnerDriver(const RunnerDriver& other) : drive_(new DriveState(other.drive())) {}
+RunnerDriver::RunnerDriver(const RunnerDriver& other) : drive_(StatePool<DriveState>::Make(other.drive())) {}
 
 RunnerDriver::~RunnerDriver() {
-  if (!herd_) delete drive_;
+  if (!herd_) StatePool<DriveState>::Free(drive_);
 }
 
 Herd::~Herd() {
@@ -47,11 +47,11 @@ Herd::~Herd() {
 void Herd::GiveBack(size_t i) {
   const Runner& r = rows_[i];
   const RunnerLinks& l = links_[i];
-  l.agentComponent->state_ = new AgentState(r.agent);
+  l.agentComponent->state_ = StatePool<AgentState>::Make(r.agent);
   l.agentComponent->herd_ = nullptr;
   l.agentComponent->row_ = -1;
   if (l.animator) l.animator->Unlend();
-  l.driver->drive_ = new DriveState(r.drive);
+  l.driver->drive_ = StatePool<DriveState>::Make(r.drive);
   l.driver->herd_ = nullptr;
   l.driver->herdRow_ = -1;
   Transform& t = l.object()->transform;
@@ -104,8 +104,8 @@ int Herd::Join(Component& driverComponent, RunnerDriver& driver, const DriveStat
 
   if (auto* nav = world_.FindService<NavigationService>()) nav->Remove(agent);
   // The row holds their state from here on (Renumber points them at it).
-  delete agent.state_;
-  delete driver.drive_;
+  StatePool<AgentState>::Free(agent.state_);
+  StatePool<DriveState>::Free(driver.drive_);
   agent.herd_ = this;
   driver.herd_ = this;
   Renumber(at, oldData);

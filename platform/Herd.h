@@ -22,8 +22,12 @@
 // scale by anyone else is taken into the row at once.
 #pragma once
 
+#include <sanitizer/asan_interface.h>
+
 #include <cstdint>
 #include <limits>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/Math.h"
@@ -49,6 +53,114 @@ struct AgentState {
   bool hasPath = false;
   Vector3 destination{};
   Vector3 velocity{};
+};
+
+// The blocks of a runner's own state (its agent's and its driver's) while it is outside the
+// herd. A stable loaded or bought at once makes thousands of them together and frees them
+// together a frame later, when its horses join the herd: taken from the general heap they left
+// a small hole after each horse's block, resident for good. Here they come from pages of their
+// own, and a page whose slots are all free again goes back (one is kept spare). In a sanitizer
+// build a slot given back is poisoned until it is taken again.
+template <class T>
+class StatePool {
+ public:
+  static T* Make(const T& from) { return ::new (Take()) T(from); }
+  static void Free(T* p) {
+    if (!p) return;
+    p->~T();
+    Give(p);
+  }
+  // Pages held now, the spare one included.
+  static size_t pages() {
+    std::lock_guard lock(mutex_);
+    return pages_;
+  }
+
+ private:
+  static constexpr size_t kPageBytes = 16384;
+  union Slot {
+    Slot* next;
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  struct Page {
+    Page* prev = nullptr;
+    Page* next = nullptr;
+    Slot* free = nullptr;  // slots given back
+    uint32_t used = 0;
+    uint32_t made = 0;  // slots handed out at least once, from the front
+  };
+  static constexpr size_t kFirstSlot = (sizeof(Page) + alignof(Slot) - 1) / alignof(Slot) * alignof(Slot);
+  static constexpr uint32_t kSlots = static_cast<uint32_t>((kPageBytes - kFirstSlot) / sizeof(Slot));
+
+  static Slot* SlotAt(Page* p, uint32_t i) {
+    return reinterpret_cast<Slot*>(reinterpret_cast<unsigned char*>(p) + kFirstSlot) + i;
+  }
+  static Page* PageOf(void* slot) {
+    return reinterpret_cast<Page*>(reinterpret_cast<uintptr_t>(slot) & ~(uintptr_t{kPageBytes} - 1));
+  }
+  // The pages with a free slot.
+  static void Link(Page* p) {
+    p->prev = nullptr;
+    p->next = open_;
+    if (open_) open_->prev = p;
+    open_ = p;
+  }
+  static void Unlink(Page* p) {
+    (p->prev ? p->prev->next : open_) = p->next;
+    if (p->next) p->next->prev = p->prev;
+    p->prev = p->next = nullptr;
+  }
+  static void* Take() {
+    std::lock_guard lock(mutex_);
+    if (!open_) {
+      Page* p = spare_;
+      spare_ = nullptr;
+      if (!p) {
+        p = ::new (::operator new (kPageBytes, std::align_val_t{kPageBytes})) Page;
+        ++pages_;
+      }
+      Link(p);
+    }
+    Page* p = open_;
+    Slot* s = p->free;
+    if (s) {
+      ASAN_UNPOISON_MEMORY_REGION(s, sizeof(Slot));
+      p->free = s->next;
+    } else {
+      s = SlotAt(p, p->made++);
+      ASAN_UNPOISON_MEMORY_REGION(s, sizeof(Slot));
+    }
+    if (++p->used == kSlots) Unlink(p);
+    return s;
+  }
+  static void Give(void* at) {
+    std::lock_guard lock(mutex_);
+    Page* p = PageOf(at);
+    if (p->used == kSlots) Link(p);
+    auto* s = static_cast<Slot*>(at);
+    s->next = p->free;
+    p->free = s;
+    ASAN_POISON_MEMORY_REGION(s, sizeof(Slot));
+    if (--p->used > 0) return;
+    Unlink(p);
+    // Empty. Kept as the spare when there is none (a runner leaving and coming back at a
+    // page's edge would otherwise make and free a page each time), fresh as a new page.
+    p->free = nullptr;
+    p->made = 0;
+    if (!spare_) {
+      spare_ = p;
+      return;
+    }
+    ASAN_UNPOISON_MEMORY_REGION(p, kPageBytes);
+    p->~Page();
+    ::operator delete (p, std::align_val_t{kPageBytes});
+    --pages_;
+  }
+
+  static inline std::mutex mutex_;
+  static inline Page* open_ = nullptr;
+  static inline Page* spare_ = nullptr;
+  static inline size_t pages_ = 0;
 };
 
 // The driver's steering state, in the driver's terms.
@@ -109,7 +221,7 @@ struct HerdRules {
 // driver's steering state is its own while it is outside the herd, and its row's inside.
 class RunnerDriver {
  public:
-  RunnerDriver() : drive_(new DriveState) {}
+  RunnerDriver() : drive_(StatePool<DriveState>::Make({})) {}
   // A copy takes the state as it stands, outside any herd.
   RunnerDriver(const RunnerDriver& other);
   RunnerDriver& operator=(const RunnerDriver&) = delete;

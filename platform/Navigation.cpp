@@ -5,7 +5,8 @@
 
 namespace platform {
 
-NavMeshAgent::NavMeshAgent(const NavMeshAgent& other) : Component(other), radius(other.radius), state_(new AgentState) {
+NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
+    : Component(other), radius(other.radius), state_(StatePool<AgentState>::Make({})) {
   const AgentState& s = other.state();
   state_->speed = s.speed;
   state_->acceleration = s.acceleration;
@@ -16,7 +17,7 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& other) : Component(other), radius
 }
 
 NavMeshAgent::~NavMeshAgent() {
-  if (!herd_) delete state_;
+  if (!herd_) StatePool<AgentState>::Free(state_);
 }
 
 bool NavMeshAgent::SetDestination(Vector3 target) {

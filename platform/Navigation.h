@@ -25,7 +25,7 @@ namespace platform {
 
 class NavMeshAgent : public Component {
  public:
-  NavMeshAgent() : state_(new AgentState) {}
+  NavMeshAgent() : state_(StatePool<AgentState>::Make({})) {}
   // A copy takes the settings; it starts without a path, at rest.
   NavMeshAgent(const NavMeshAgent& other);
   NavMeshAgent& operator=(const NavMeshAgent&) = delete;

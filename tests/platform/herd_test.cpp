@@ -8,6 +8,18 @@
 
 using namespace platform;
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PADDOCK_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PADDOCK_TEST_ASAN 1
+#endif
+#ifdef PADDOCK_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -196,6 +208,34 @@ TEST(Herd, RowsFollowCreationOrderAndALeaverTakesItsStateBack) {
   world.Tick(kFrame);
   EXPECT_EQ(herd.size(), 4u);
   EXPECT_EQ(herd.links(2).object(), objs[2]) << "back in its place";
+}
+
+// A stable's own states made together and freed together (its horses join the herd a frame
+// later) leave none of their pages behind but a spare; a state keeps its value while others
+// around it come and go, and the slots given back are taken again before a page is added.
+TEST(StatePool, StatesMadeAndFreedTogetherGiveTheirPagesBack) {
+  using Pool = StatePool<AgentState>;
+  const size_t before = Pool::pages();
+  std::vector<AgentState*> made;
+  for (int i = 0; i < 5000; ++i) {
+    AgentState s;
+    s.speed = static_cast<float>(i);
+    made.push_back(Pool::Make(s));
+  }
+  const size_t full = Pool::pages();
+  EXPECT_GT(full, before + 1);
+  for (size_t i = 0; i < made.size(); i += 2) {
+    Pool::Free(made[i]);
+#ifdef PADDOCK_TEST_ASAN
+    EXPECT_TRUE(__asan_address_is_poisoned(made[i])) << "a use of a state given back is caught";
+#endif
+    made[i] = nullptr;
+  }
+  for (size_t i = 1; i < made.size(); i += 2) ASSERT_EQ(made[i]->speed, static_cast<float>(i)) << i;
+  for (size_t i = 0; i < made.size(); i += 2) made[i] = Pool::Make(AgentState{});
+  EXPECT_EQ(Pool::pages(), full) << "the free slots were taken first";
+  for (AgentState* s : made) Pool::Free(s);
+  EXPECT_LE(Pool::pages(), before + 1);
 }
 
 }  // namespace
