@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 #include "core/AbbrevationUtility.h"
@@ -65,6 +66,16 @@ void SetMin(Slider* s, float v) {
 }
 void SetMax(Slider* s, float v) {
   if (v != s->maxValue()) s->SetMaxValue(v);
+}
+// As SetValue, which leaves a slider as it is when it already holds exactly `v`: a slider
+// without whole numbers holds what it reads (every change of its value or range clamps it
+// into the range, where clamping changes nothing), and a value within the range is set as is.
+void SetValue(Slider* s, float v) {
+  if (!s->wholeNumbers && s->minValue() <= v && v <= s->maxValue()) {
+    const float now = s->value();
+    if (std::memcmp(&now, &v, sizeof v) == 0) return;
+  }
+  s->SetValue(v);
 }
 
 void ShowChild(Button* b, int i, bool shown) {
@@ -231,7 +242,7 @@ void UiManager::ShowTop(const Readings& r) {
   if (!track) return;
   const double rate = r.rate;
   Show(MapRating_txt, ratingMemo_, rate, FormatRating);
-  MapRating_slider->SetValue(static_cast<float>(rate));
+  SetValue(MapRating_slider, static_cast<float>(rate));
 }
 
 void UiManager::CountCoinsUp(int64_t from, float seconds) {
@@ -276,7 +287,7 @@ void UiManager::ShowBottom(const Readings& r) {
     const Readings& now = Read();
     current = now.track == track ? now.level : track->mapData.CurrantLevel().get();
   }
-  Level_Up_slider->SetValue(static_cast<float>(current));
+  SetValue(Level_Up_slider, static_cast<float>(current));
   if (Heard(Level_Up_slider)) Read();
 }
 

@@ -190,6 +190,44 @@ TEST_F(MainScreenTest, TheLevelSliderReadsWhatItsRangesListenerWrote) {
   EXPECT_EQ(ui().Currrant_Lvl_txt->text, "LVL 12");
 }
 
+// The sliders are set only when they would change: whatever set them between two frames,
+// the next frame shows the stored values on them again.
+TEST_F(MainScreenTest, TheSlidersShowTheStoredValuesWhateverSetThemBetweenFrames) {
+  StartGame();
+  data().CurrantLevel() = 4;
+  data().TargetLevelIndex() = 2;  // the target is level 25
+  data().MapRate() = 2.5;
+  Run(kFrame);
+  Slider& level = *ui().Level_Up_slider;
+  Slider& rating = *ui().MapRating_slider;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"another value", [&] { rating.SetValue(1); }},
+      {"a range that moved the value, and back",
+       [&] {
+         level.SetMaxValue(2);
+         level.SetMaxValue(25);
+       }},
+      {"whole numbers", [&] { rating.wholeNumbers = true; }},
+      {"whole numbers off again", [&] { rating.wholeNumbers = false; }},
+      {"whole numbers on and off between frames",
+       [&] {
+         level.wholeNumbers = true;
+         level.SetValue(7.4f);
+         level.wholeNumbers = false;
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    Run(kFrame);
+    EXPECT_EQ(level.value(), 4);
+    EXPECT_EQ(rating.value(), rating.wholeNumbers ? 3 : 2.5f);
+  }
+}
+
 TEST_F(MainScreenTest, RatingHasExactlyThreeDecimals) {
   StartGame();
   const struct {
