@@ -5,6 +5,9 @@
 // horses' own steering inputs). Takes minutes; the test suite keeps a quick sample.
 //   paddock_atan_check [--threads N] [--pairs N] [--no-atan]
 #include <math.h>
+#ifdef __GLIBC__
+#include <gnu/libc-version.h>
+#endif
 
 #include <atomic>
 #include <bit>
@@ -289,6 +292,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+#ifdef __GLIBC__
+  std::printf("C library: glibc %s\n", gnu_get_libc_version());
+#endif
   bool ok = true;
   if (atan) ok = CheckEveryAtan(static_cast<int>(threads)) && ok;
   ok = CheckAtan2(static_cast<int>(threads), pairs) && ok;

@@ -105,8 +105,9 @@ struct Rng {
 // What a change of arithmetic shows first: a fused multiply-add, an intermediate kept wider,
 // a reordered sum. Each lands on some of these pairs, which cover every branch: random bit
 // patterns, near exponents (the reduction's ranges), large and small ratios, the diagonal.
-// The fingerprint of all answers holds wherever the suite runs; on glibc each answer is also
-// compared with the library's own, to name the first that differs.
+// The fingerprint of all answers holds wherever the suite runs; against glibc 2.36 each answer
+// is also compared with the library's own, to name the first that differs (a later glibc may
+// round its own atan2f differently: the game keeps these floats).
 TEST(Arctangent, SampledPairsAreTheLibrarysFloats) {
   Rng rng{21};
   uint64_t fingerprint = 1469598103934665603ull;
@@ -139,7 +140,7 @@ TEST(Arctangent, SampledPairsAreTheLibrarysFloats) {
     const float mine = mathf::Atan2(y, x);
     const uint32_t bits = std::isnan(mine) ? 0x7fc00000u : Bits(mine);
     for (int b = 0; b < 4; ++b) fingerprint = (fingerprint ^ ((bits >> (8 * b)) & 0xff)) * 1099511628211ull;
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && __GLIBC__ == 2 && __GLIBC_MINOR__ == 36
     // Through a pointer the compiler cannot see into: GCC works out calls on constants itself.
     static float (*volatile library)(float, float) = ::atan2f;
     const float theirs = library(y, x);
