@@ -164,7 +164,9 @@ void TutorialHand::CatchUp() {
 }
 
 void TutorialHand::ShowPointer(bool shown) {
-  if (!gameObject()->children().empty()) gameObject()->GetChild(0)->SetActive(shown);
+  // Twice a frame, nearly always as it is (SetActive does nothing then either).
+  const std::vector<GameObject*>& children = gameObject()->children();
+  if (!children.empty() && children[0]->activeSelf() != shown) children[0]->SetActive(shown);
 }
 
 void TutorialHand::Update() {
