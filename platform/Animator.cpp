@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Log.h"
 
@@ -11,6 +12,8 @@ namespace platform {
 namespace {
 
 bool NotOne(Vector3 s) { return s.x != 1 || s.y != 1 || s.z != 1; }
+
+bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
 
 }  // namespace
 
@@ -253,23 +256,26 @@ void Animator::ApplyPose() {
     Vector3 now = tr.localPosition();
     if (!(now == p.writtenPosition)) p.restPosition += now - p.writtenPosition;
     p.writtenPosition = p.restPosition + Vector3{k.offset.x, k.offset.y, 0};
-    tr.SetLocalPosition(p.writtenPosition);
+    // A pose that puts back the placement the transform has (a pulse between two equal
+    // keys, a clip at its end) writes nothing: a write would tell the interface and the
+    // herd that something moved.
+    if (!SameBits(p.writtenPosition, now)) tr.SetLocalPosition(p.writtenPosition);
   }
   if (s.movesScale) {
     Vector3 now = tr.localScale();
     if (!(now == p.writtenScale)) p.restScale = now;
     p.writtenScale = Vector3::Scale(p.restScale, k.scale);
-    tr.SetLocalScale(p.writtenScale);
+    if (!SameBits(p.writtenScale, now)) tr.SetLocalScale(p.writtenScale);
   }
 }
 
 void Animator::FireEvents(float from, float to, bool fromInclusive) {
   // Held: an event may replace this animator's states, and a set is never changed in place,
   // so the events being walked stay as they were.
+  if (clips_->states[static_cast<size_t>(play_->current)].clip.events.empty()) return;
   const std::shared_ptr<const Clips> hold = clips_;
   const Playing& p = *play_;
   const AnimationClip& c = hold->states[static_cast<size_t>(p.current)].clip;
-  if (c.events.empty()) return;
   uint32_t serial = p.serial;
   float len = c.length();
   const std::vector<AnimationEventDef>& events = c.events;

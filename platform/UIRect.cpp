@@ -189,11 +189,13 @@ float CanvasScaler::ScaleFor(int screenWidth, int screenHeight) const {
 
 float Canvas::scaleFactor() const {
   // Read for every rect laid out: the scaler is looked up again only when components came
-  // or went, and the scale worked out again only when one of its inputs changed.
+  // or went at or below the canvas (its tree version), and the scale worked out again only
+  // when one of its inputs changed.
   const World& w = world();
-  if (!scalerKnown_ || scalerVersion_ != w.structureVersion()) {
+  const uint64_t tree = gameObject()->treeVersion();
+  if (!scalerKnown_ || scalerVersion_ != tree) {
     scaler_ = GetComponent<CanvasScaler>();
-    scalerVersion_ = w.structureVersion();
+    scalerVersion_ = tree;
     scalerKnown_ = true;
     scaleKnown_ = false;
   }

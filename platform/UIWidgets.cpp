@@ -196,25 +196,48 @@ void ScrollRect::Stamp(Link& l) {
   if (l.canvas) l.canvasRect = l.canvas->canvasRect();
 }
 
+bool ScrollRect::LinksHold() const {
+  if (linksStructure_ == world().structureVersion()) return true;
+  // The tree changed somewhere in the world: the links hold while each chain still runs
+  // through the same objects from its start up (each the live parent of the one before) and
+  // the rect and canvas of any object whose tree changed are those linked.
+  size_t i = 0;
+  for (const RectTransform* from : {content, view()})
+    for (const GameObject* o = from->gameObject(); o; o = o->parent(), ++i) {
+      if (i >= links_.size() || links_[i].obj != o) return false;
+      Link& l = links_[i];
+      if (o->treeVersion() != l.tree) {
+        if (l.rect != o->GetComponent<RectTransform>() || l.canvas != o->GetComponent<Canvas>()) return false;
+        l.tree = o->treeVersion();
+      }
+    }
+  if (i != links_.size()) return false;
+  linksStructure_ = world().structureVersion();
+  return true;
+}
+
 bool ScrollRect::Unchanged() const {
-  if (!remembered_ || linksStructure_ != world().structureVersion() || linkedContent_ != content ||
-      linkedView_ != view() || linkedBar_ != horizontalScrollbar || dragged_)
+  if (!remembered_ || linkedContent_ != content || linkedView_ != view() || linkedBar_ != horizontalScrollbar ||
+      dragged_)
     return false;
   const Scrollbar& bar = *horizontalScrollbar;
   if (bar.value != lastScrollbarValue_ || std::memcmp(&bar.size, &linkedSize_, sizeof(float)) != 0) return false;
+  if (!LinksHold()) return false;
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
   for (const Link& l : links_) {
-    Link now = l;
-    Stamp(now);
-    if (now.version != l.version || std::memcmp(now.fields, l.fields, sizeof(l.fields)) != 0 ||
-        std::memcmp(&now.canvasRect, &l.canvasRect, sizeof(Rect)) != 0)
-      return false;
+    if (l.obj->transform.version() != l.version) return false;
+    if (const RectTransform* r = l.rect)
+      if (!same(Vector2(r->anchorMin), l.fields[0]) || !same(Vector2(r->anchorMax), l.fields[1]) ||
+          !same(Vector2(r->pivot), l.fields[2]) || !same(Vector2(r->anchoredPosition), l.fields[3]) ||
+          !same(Vector2(r->sizeDelta), l.fields[4]))
+        return false;
+    if (l.canvas && !same(l.canvas->canvasRect(), l.canvasRect)) return false;
   }
   return true;
 }
 
 void ScrollRect::Remember() {
-  if (!remembered_ || linksStructure_ != world().structureVersion() || linkedContent_ != content ||
-      linkedView_ != view()) {
+  if (!remembered_ || linkedContent_ != content || linkedView_ != view() || !LinksHold()) {
     links_.clear();
     for (const RectTransform* from : {content, view()})
       for (const GameObject* o = from->gameObject(); o; o = o->parent()) {
@@ -222,6 +245,7 @@ void ScrollRect::Remember() {
         l.obj = o;
         l.rect = o->GetComponent<RectTransform>();
         l.canvas = o->GetComponent<Canvas>();
+        l.tree = o->treeVersion();
         links_.push_back(l);
       }
     linksStructure_ = world().structureVersion();

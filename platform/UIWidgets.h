@@ -243,14 +243,18 @@ class ScrollRect : public Component {
     const RectTransform* rect = nullptr;
     const Canvas* canvas = nullptr;
     uint64_t version = 0;
+    uint64_t tree = 0;  // the object's treeVersion() when its rect and canvas were looked up
     Vector2 fields[5];
     Rect canvasRect;
   };
   bool Unchanged() const;
+  // Whether links_ still names the chains from the content and the view up, after changes
+  // to the tree anywhere in the world.
+  bool LinksHold() const;
   void Remember();
   static void Stamp(Link& link);
-  std::vector<Link> links_;
-  uint64_t linksStructure_ = 0;
+  mutable std::vector<Link> links_;
+  mutable uint64_t linksStructure_ = 0;  // the world's structure version when the links last held
   const RectTransform* linkedContent_ = nullptr;
   const RectTransform* linkedView_ = nullptr;
   const Scrollbar* linkedBar_ = nullptr;

@@ -463,6 +463,18 @@ TEST_F(UIScrolling, TheScrollbarFollowsEveryChangeToWhatTheViewMeasures) {
          other->transform().SetLocalScale({2, 1, 1});
        },
        0.125f},
+      {"a label made elsewhere on the canvas",
+       [&] {
+         Box("label", canvasObj, {0, 300}, {100, 40});
+       },
+       0.125f},
+      {"the content moved under a parent twice as wide",
+       [&] {
+         GameObject* holder = Box("holder", canvasObj, {0, -300}, {100, 100});
+         holder->transform.SetLocalScale({2, 1, 1});
+         other->gameObject()->SetParent(holder, false);
+       },
+       0.0625f},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
