@@ -334,6 +334,7 @@ void Component::SetEnabled(bool value) {
 void Component::SetLive(bool live) {
   if (live == live_) return;
   live_ = live;
+  ++gameObject_->world_->liveChanges_;
   if (live) {
     OnEnable();
     if (!started_ && live_) world().QueueStart(this);

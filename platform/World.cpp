@@ -87,6 +87,7 @@ void World::RegisterComponent(Component* c) {
   components_.push_back(c);
   if (c->hasUpdate_ && !c->updatedByService_) updaters_.Add(c, at);
   if (c->hasFixedUpdate_) fixedUpdaters_.Add(c, at);
+  liveUpdatersValid_ = false;
 }
 
 void World::Updaters::Drop(uint32_t place) {
@@ -239,6 +240,7 @@ void World::DropComponent(const Component& c) {
   components_[c.worldIndex_] = nullptr;
   ++removedComponents_;
   if (c.hasUpdate_) updaters_.Drop(c.worldIndex_);
+  liveUpdatersValid_ = false;
   if (c.hasFixedUpdate_) fixedUpdaters_.Drop(c.worldIndex_);
 }
 
@@ -265,6 +267,7 @@ void World::Compact(bool now) {
 
 void World::RebuildUpdaters() {
   updatersStale_ = false;
+  liveUpdatersValid_ = false;
   updaters_.Clear();
   fixedUpdaters_.Clear();
   for (size_t i = 0; i < components_.size(); ++i) {
@@ -370,10 +373,7 @@ void World::Tick(float frameTime) {
     startQueue_.clear();
 
   // 4. Update.
-  for (size_t i = 0; i < updaters_.components.size(); ++i) {
-    Component* c = updaters_.components[i];
-    if (c && c->live_ && c->started_ && !c->updatedByService_) c->Update();
-  }
+  RunUpdates();
   for (size_t i = 0; i < afterUpdaters_.size(); ++i) afterUpdaters_[i]->AfterUpdate(frameTime);
 
   // 5. Scheduled calls.
@@ -390,6 +390,40 @@ void World::Tick(float frameTime) {
   if (PrefStore* prefs = CurrentPrefs()) prefs->EndFrame();
 }
 
+// Every started component enabled in an active hierarchy, in creation order, as the walk
+// reaches it: one enabled by an earlier Update in the same walk runs too. The kept live entries
+// serve while no component's liveness changed; from a change on, the walk goes on over the
+// whole list, from the entry after the one whose Update made it.
+void World::RunUpdates() {
+  const uint64_t at = liveChanges_;
+  size_t from = 0;
+  if (liveUpdatersValid_ && liveUpdatersAt_ == at) {
+    for (size_t k = 0; k < liveUpdaters_.size(); ++k) {
+      Component* c = liveUpdaters_[k].component;
+      if (c->started_ && !c->updatedByService_) c->Update();
+      if (liveChanges_ != at) {
+        from = liveUpdaters_[k].spot + 1;
+        break;
+      }
+    }
+    if (from == 0) return;
+  }
+  // Only a walk of the whole list in which nothing changed liveness keeps what it found.
+  const bool keep = from == 0;
+  nextLiveUpdaters_.clear();
+  for (size_t i = from; i < updaters_.components.size(); ++i) {
+    Component* c = updaters_.components[i];
+    if (!c || !c->live_) continue;
+    if (keep) nextLiveUpdaters_.push_back({c, i});
+    if (c->started_ && !c->updatedByService_) c->Update();
+  }
+  liveUpdatersValid_ = keep && liveChanges_ == at;
+  if (liveUpdatersValid_) {
+    liveUpdaters_.swap(nextLiveUpdaters_);
+    liveUpdatersAt_ = at;
+  }
+}
+
 void World::EndOfFrame() {
   while (!componentDestroyQueue_.empty() || !destroyQueue_.empty()) {
     std::vector<Component*> comps;
@@ -399,6 +433,7 @@ void World::EndOfFrame() {
       if (!owner) continue;
       if (c->live_) {
         c->live_ = false;
+        ++liveChanges_;
         c->OnDisable();
       }
       if (c->awoken_) c->OnDestroy();

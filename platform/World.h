@@ -202,6 +202,19 @@ class World {
   };
   Updaters updaters_;
   Updaters fixedUpdaters_;
+  // Moves on whenever a component starts or stops being enabled in an active hierarchy.
+  uint64_t liveChanges_ = 0;
+  // The Update list's entries that were live when a whole walk found them, with their places in
+  // that list: while the count above stands, the others are still not live, and a frame walks
+  // these alone. Most of a game's Updates sit on hidden panels and templates.
+  struct LiveUpdater {
+    Component* component;
+    size_t spot;
+  };
+  std::vector<LiveUpdater> liveUpdaters_, nextLiveUpdaters_;
+  uint64_t liveUpdatersAt_ = 0;
+  bool liveUpdatersValid_ = false;
+  void RunUpdates();
   size_t removedComponents_ = 0;
   bool updatersStale_ = false;
   std::vector<Component*> startQueue_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Log.h"
@@ -610,6 +611,57 @@ TEST(Services, EachPassReachesTheServicesTakingPartInItInTheOrderTheyWereMade) {
   world.Tick(world.fixedDeltaTime());
   EXPECT_EQ(gPasses, (std::vector<std::string>{"all:fixed", "made:fixed", "all:update", "all:calls", "late:late",
                                                "all:late", "late:late"}));
+}
+
+// A frame's Updates reach the components live as the walk comes to them: a later one enabled
+// by an earlier Update runs in that frame, one disabled runs no more, and an earlier one
+// disabled has had its turn. What the frames before found live says nothing about the next.
+TEST(FrameLoop, TheUpdateWalkReachesWhatIsLiveWhenItGetsThere) {
+  struct Logged : Component {
+    Logged(std::string* log, char name) : log(log), name(name) {}
+    std::string* log;
+    char name;
+    std::function<void()> once;
+    void Update() override {
+      *log += name;
+      if (once) std::exchange(once, nullptr)();
+    }
+  };
+  World world;
+  std::string log;
+  std::map<char, Logged*> c;
+  for (char name : std::string("ABCDE"))
+    c[name] = world.CreateObject(std::string(1, name))->AddComponent<Logged>(&log, name);
+  auto frame = [&] {
+    log.clear();
+    world.Tick(1.0f / 60);
+    return log;
+  };
+  EXPECT_EQ(frame(), "ABCDE");
+  c['D']->SetEnabled(false);
+  EXPECT_EQ(frame(), "ABCE");
+  EXPECT_EQ(frame(), "ABCE");
+  c['B']->once = [&] {
+    c['D']->SetEnabled(true);
+    c['E']->SetEnabled(false);
+  };
+  EXPECT_EQ(frame(), "ABCD");
+  EXPECT_EQ(frame(), "ABCD");
+  c['C']->once = [&] {
+    c['A']->SetEnabled(false);
+    c['E']->SetEnabled(true);
+  };
+  EXPECT_EQ(frame(), "ABCDE");
+  EXPECT_EQ(frame(), "BCDE");
+  c['B']->gameObject()->SetActive(false);
+  EXPECT_EQ(frame(), "CDE");
+  c['E']->once = [&] { c['B']->gameObject()->SetActive(true); };
+  EXPECT_EQ(frame(), "CDE");
+  EXPECT_EQ(frame(), "BCDE");
+  world.Destroy(c['C']->gameObject());
+  EXPECT_EQ(frame(), "BCDE") << "removed at the end of the frame";
+  EXPECT_EQ(frame(), "BDE");
+  EXPECT_EQ(frame(), "BDE");
 }
 
 TEST(RandomRanges, IntegerExcludesUpperFloatIncludesBoth) {
