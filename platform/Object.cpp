@@ -119,10 +119,22 @@ std::unique_ptr<GameObject> GameObject::Make(World* world, std::string name, siz
 }
 
 size_t GameObject::CopyRoom() const {
-  size_t room = 0;
+  size_t room = RoundToUnit(components_.size() * sizeof(ComponentList::value_type), kRoomUnit);
   for (const auto& c : components_)
     if (c->type_->align <= kRoomUnit) room += RoundToUnit(c->type_->size, kRoomUnit);
   return room;
+}
+
+void GameObject::ReserveComponents(size_t n) {
+  static_assert(alignof(ComponentList::value_type) <= kRoomUnit);
+  const size_t units = RoundToUnit(n * sizeof(ComponentList::value_type), kRoomUnit) / kRoomUnit;
+  if (components_.capacity_ == 0 && units > 0 && units <= roomLeft_) {
+    components_.Place(reinterpret_cast<char*>(this) + roomAt_, n);
+    roomAt_ = static_cast<uint16_t>(roomAt_ + units * kRoomUnit);
+    roomLeft_ = static_cast<uint8_t>(roomLeft_ - units);
+    return;
+  }
+  components_.reserve(n);
 }
 
 std::unique_ptr<Component> GameObject::CopyIn(const Component& from) {
@@ -257,6 +269,51 @@ bool GameObject::SendMessage(std::string_view method) {
     }
   }
   return taken;
+}
+
+// ---------------------------------------------------------------- ComponentList
+
+ComponentList::~ComponentList() {
+  // First to last, as the vector did.
+  for (uint32_t i = 0; i < size_; ++i) items_[i].~value_type();
+  if (!inBlock_) ::operator delete(items_);
+}
+
+void ComponentList::Place(void* at, size_t n) {
+  assert(capacity_ == 0 && size_ == 0 && "ComponentList::Place: only on a fresh list");
+  items_ = static_cast<value_type*>(at);
+  capacity_ = static_cast<uint32_t>(n);
+  inBlock_ = true;
+}
+
+void ComponentList::MoveTo(size_t capacity) {
+  auto* items = static_cast<value_type*>(::operator new(capacity * sizeof(value_type)));
+  for (uint32_t i = 0; i < size_; ++i) {
+    ::new (&items[i]) value_type(std::move(items_[i]));
+    items_[i].~value_type();
+  }
+  if (!inBlock_) ::operator delete(items_);
+  items_ = items;
+  capacity_ = static_cast<uint32_t>(capacity);
+  inBlock_ = false;
+}
+
+void ComponentList::reserve(size_t n) {
+  if (n > capacity_) MoveTo(n);
+}
+
+void ComponentList::push_back(value_type c) {
+  if (size_ == capacity_) MoveTo(capacity_ == 0 ? 1 : 2 * size_t{capacity_});
+  ::new (&items_[size_]) value_type(std::move(c));
+  ++size_;
+}
+
+ComponentList::iterator ComponentList::erase(iterator at) {
+  assert(at >= begin() && at < end() && "ComponentList::erase: not an item of this list");
+  for (iterator i = at; i + 1 < end(); ++i) *i = std::move(*(i + 1));
+  --size_;
+  items_[size_].~value_type();
+  return at;
 }
 
 // ---------------------------------------------------------------- Tag

@@ -225,6 +225,52 @@ class Tag {
   const std::string* text_;
 };
 
+// An object's components in the order they were added, read like the vector it was. A copy's
+// list lies in the copy's block (GameObject::ReserveComponents): a horse's five pointers are no
+// heap block of their own.
+class ComponentList {
+ public:
+  using value_type = std::unique_ptr<Component>;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
+
+  ComponentList() = default;
+  ComponentList(const ComponentList&) = delete;
+  ComponentList& operator=(const ComponentList&) = delete;
+  ~ComponentList();
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  value_type& operator[](size_t i) {
+    assert(i < size_ && "ComponentList: index past the end");
+    return items_[i];
+  }
+  const value_type& operator[](size_t i) const {
+    assert(i < size_ && "ComponentList: index past the end");
+    return items_[i];
+  }
+  iterator begin() { return items_; }
+  iterator end() { return items_ + size_; }
+  const_iterator begin() const { return items_; }
+  const_iterator end() const { return items_ + size_; }
+
+  void push_back(value_type c);
+  // Removes one, keeping the order of the rest (its component goes).
+  iterator erase(iterator at);
+  void reserve(size_t n);
+
+ private:
+  friend class GameObject;
+  // Room for `n` items at `at`, which the list never frees (a fresh list only).
+  void Place(void* at, size_t n);
+  void MoveTo(size_t capacity);
+
+  value_type* items_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ : 31 = 0;
+  bool inBlock_ : 1 = false;
+};
+
 class GameObject {
  public:
   GameObject(World* world, std::string name);
@@ -269,9 +315,11 @@ class GameObject {
   T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-  // The room copies of this object's components take in a copy's block.
+  const ComponentList& components() const { return components_; }
+  // The room a copy's list and copies of this object's components take in its block.
   size_t CopyRoom() const;
+  // Room in the list for `n` components, in the block while it has room.
+  void ReserveComponents(size_t n);
   // A copy of `from` (a component of a template), in this object's block while it has room.
   std::unique_ptr<Component> CopyIn(const Component& from);
   // Runs the method bound to `method` (see Component::BindCall) on every component of this
@@ -296,7 +344,7 @@ class GameObject {
   World* world_;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   uint32_t worldIndex_ = 0;
   bool activeSelf_ : 1 = true;
   bool activeInHierarchy_ : 1 = true;

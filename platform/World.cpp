@@ -128,7 +128,7 @@ GameObject* World::CloneTree(const GameObject& original, GameObject* parent, Clo
   map.Add(&original.transform, &copy->transform);
   made.push_back(copy);
   // Exactly the template's count: a horse keeps no spare room, and grows by no steps.
-  copy->components_.reserve(original.components_.size());
+  copy->ReserveComponents(original.components_.size());
   for (auto& c : original.components_) {
     std::unique_ptr<Component> cc = copy->CopyIn(*c);
     cc->gameObject_ = copy;

@@ -373,7 +373,7 @@ TEST(Instantiate, EachComponentOfACopyGoesAloneOrWithItsObject) {
       obj->SetActive(true);
       const auto at = reinterpret_cast<const char*>(obj->components()[0].get()) - reinterpret_cast<const char*>(obj);
       EXPECT_GE(at, static_cast<std::ptrdiff_t>(sizeof(GameObject)));
-      EXPECT_LT(at, static_cast<std::ptrdiff_t>(sizeof(GameObject) + alignof(std::max_align_t)))
+      EXPECT_LT(at, static_cast<std::ptrdiff_t>(sizeof(GameObject) + obj->CopyRoom()))
           << "the components follow the object in its block";
     }
     world.Tick(kFrame);
