@@ -298,13 +298,17 @@ void Herd::Turn(Runner& r, float yawDegrees) {
 
 // ---------------------------------------------------------------- the frame
 
-void Herd::Move(Runner& r, Vector3 move, float speed, float dt) {
+Herd::Steering Herd::SteerFrom(const Runner& r, Vector3 move, float speed) const {
   float len = move.magnitude();
   if (len > 1) move = len > 1e-5f ? move / len : Vector3::zero();
   const Vector3 local = WorldRotation(r).Inverse() * move;
+  return {local, speed, mathf::Atan2(local.x, local.z)};
+}
+
+void Herd::Apply(Runner& r, const Steering& s, float dt) {
   DriveState& d = r.drive;
-  d.turnAmount = mathf::Atan2(local.x, local.z) * speed;
-  d.forwardAmount = local.z * speed;
+  d.turnAmount = s.angle * s.speed;
+  d.forwardAmount = s.local.z * s.speed;
   if (r.animated) {
     AnimatorFeed& f = r.feed;
     f.forward = mathf::SmoothDamp(f.forward, d.forwardAmount, f.forwardVelocity, rules_.dampTime, dt);
@@ -315,6 +319,34 @@ void Herd::Move(Runner& r, Vector3 move, float speed, float dt) {
   const float t = mathf::Clamp01(d.forwardAmount);
   const float rate = d.stationaryTurnSpeed + (d.movingTurnSpeed - d.stationaryTurnSpeed) * t;
   Turn(r, d.turnAmount * rate * dt);
+}
+
+void Herd::Move(Runner& r, Vector3 move, float speed, float dt) { Apply(r, SteerFrom(r, move, speed), dt); }
+
+// The agent's destination and speed for this frame, and the move the runner wants from `pos`.
+void Herd::SteerRow(Runner& r, Vector3 pos, float& speed, Vector3& move) {
+  if (r.agentLive) {
+    r.agent.destination = r.drive.target;
+    r.agent.hasPath = true;
+  }
+  r.agent.speed = r.drive.gait * 2;
+  float remaining;
+  const Vector3 desired = NavMeshAgent::Desired(r.agent, pos, remaining);
+  if (remaining > r.agent.stoppingDistance) {
+    move = desired;
+    speed = r.drive.gait;
+  } else {
+    move = Vector3::zero();
+    speed = 1;
+  }
+}
+
+void Herd::Hold(size_t i, double now, bool holdAll) {
+  Runner& r = rows_[i];
+  if (holdAll || r.drive.alwaysFast) {
+    rules_.Fast(r.drive, &r.agent);
+    slowAt_[i] = now + static_cast<double>(rules_.holdSeconds);
+  }
 }
 
 void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
@@ -328,21 +360,11 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
     if (!goesOn) return;
     r = &rows_[i];
   }
-  if (r->agentLive) {
-    r->agent.destination = r->drive.target;
-    r->agent.hasPath = true;
-  }
-  r->agent.speed = r->drive.gait * 2;
-  float remaining;
-  const Vector3 desired = NavMeshAgent::Desired(r->agent, pos, remaining);
-  if (remaining > r->agent.stoppingDistance)
-    Move(*r, desired, r->drive.gait, dt);
-  else
-    Move(*r, Vector3::zero(), 1, dt);
-  if (holdAll || r->drive.alwaysFast) {
-    rules_.Fast(r->drive, &r->agent);
-    slowAt_[i] = now + static_cast<double>(rules_.holdSeconds);
-  }
+  float speed;
+  Vector3 move;
+  SteerRow(*r, pos, speed, move);
+  Apply(*r, SteerFrom(*r, move, speed), dt);
+  Hold(i, now, holdAll);
 }
 
 // Flattened: the whole step of a row is one piece of straight-line code.
@@ -359,9 +381,35 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
   RefreshChains();
   const bool holdAll = rules_.holdAll && *rules_.holdAll;
   const double now = world_.time();
-  // By index: an arrival may remove a runner from the game, never from the rows.
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (!rows_[i].gone) DriveRow(i, dt, now, holdAll);
+  // A row's first half reads only its own row and its parents, its second half writes only its
+  // own row: the rows of a block are steered first and written after, which is the rows one by
+  // one to the bit. An arrival runs game code, which may write any row: the block ends before
+  // it, and the arriving row goes alone. By index: an arrival may add rows or remove a runner
+  // from the game, never a row.
+  constexpr size_t kBlock = 8;
+  Steering steering[kBlock];
+  size_t i = 0;
+  while (i < rows_.size()) {
+    const size_t end = std::min(i + kBlock, rows_.size());
+    size_t k = i;
+    for (; k < end; ++k) {
+      Runner& r = rows_[k];
+      if (r.gone) continue;
+      const Vector3 pos = WorldPosition(r);
+      if (Vector3::Distance(pos, r.drive.target) < r.drive.radius) break;
+      float speed;
+      Vector3 move;
+      SteerRow(r, pos, speed, move);
+      steering[k - i] = SteerFrom(r, move, speed);
+    }
+    for (size_t j = i; j < k; ++j) {
+      if (rows_[j].gone) continue;
+      Apply(rows_[j], steering[j - i], dt);
+      Hold(j, now, holdAll);
+    }
+    if (k < end) DriveRow(k++, dt, now, holdAll);
+    i = k;
+  }
 }
 
 void Herd::AfterScheduledCalls(double now) {

@@ -355,6 +355,19 @@ class Herd : public EngineService {
   void SetWorldPosition(Runner& r, Vector3 world);
 
  private:
+  // A row's steering in two halves: the first reads the row and ends at the arctangent of the
+  // wanted move, the second writes the row. A pass runs the first halves of a few rows before
+  // their second halves, so that their arctangents (a long chain of divisions and
+  // multiplications each) overlap instead of each row waiting on its own.
+  struct Steering {
+    Vector3 local;  // the wanted move, in the runner's own frame
+    float speed;
+    float angle;  // the arctangent of local
+  };
+  Steering SteerFrom(const Runner& r, Vector3 move, float speed) const;
+  void SteerRow(Runner& r, Vector3 pos, float& speed, Vector3& move);
+  void Apply(Runner& r, const Steering& s, float dt);
+  void Hold(size_t i, double now, bool holdAll);
   void DriveRow(size_t i, float dt, double now, bool holdAll);
   void Move(Runner& r, Vector3 move, float speed, float dt);
   void Turn(Runner& r, float yawDegrees);

@@ -49,6 +49,8 @@ class Walker : public Component, public RunnerDriver {
   bool Arrived() override { return true; }
 };
 
+bool Same(const Quaternion& a, const Quaternion& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
 struct ParentCase {
   const char* what;
   Vector3 position;
@@ -142,6 +144,61 @@ TEST(Herd, ATrackMovedByAnArrivalIsWhereTheNextRowsFindIt) {
     world.Tick(kFrame);
     EXPECT_EQ(movers[0]->arrivals, 1);
     EXPECT_EQ(movers[1]->arrivals, 1) << "the track had moved when its row was driven";
+  }
+}
+
+// Game code run at a runner's arrival sees every row before it already driven in this pass and
+// none after it, and a row after it is driven from what that code wrote, wherever the arriving
+// row falls among the rows the pass drives together.
+TEST(Herd, AnArrivalSeesTheRowsBeforeItDrivenAndTheRowsAfterItAsItLeftThem) {
+  struct Arriver : Walker {
+    Arriver* before = nullptr;  // set on the one that arrives
+    Arriver* after = nullptr;
+    Quaternion beforeSeen, afterSeen;
+    int arrivals = 0;
+    bool Arrived() override {
+      ++arrivals;
+      if (before) {
+        beforeSeen = before->transform().rotation();
+        afterSeen = after->transform().rotation();
+        // The next row is told to stop where it stands: it arrives in this same pass.
+        after->drive().target = after->transform().position();
+        after->drive().radius = 1;
+      }
+      drive().target = {1000, 0, 1000};
+      drive().radius = 0;
+      return true;
+    }
+  };
+  constexpr int kRunners = 20;
+  for (const int arriving : {1, 7, 8, 12, 18}) {
+    SCOPED_TRACE(arriving);
+    World world;
+    GameObject* track = world.CreateObject("track");
+    std::vector<Arriver*> runners;
+    for (int i = 0; i < kRunners; ++i) {
+      GameObject* o = world.CreateObject("runner", track);
+      o->transform.SetPosition({2.0f * static_cast<float>(i), 0, 0});
+      o->AddComponent<NavMeshAgent>()->updateRotation() = false;
+      Arriver* a = o->AddComponent<Arriver>();
+      a->goal = {2.0f * static_cast<float>(i) + 60, 0, 25};  // off to the side: they keep turning
+      runners.push_back(a);
+    }
+    for (int f = 0; f < 3; ++f) world.Tick(kFrame);
+    ASSERT_EQ(world.Service<Herd>().size(), static_cast<size_t>(kRunners));
+    Arriver& a = *runners[static_cast<size_t>(arriving)];
+    a.before = runners[static_cast<size_t>(arriving - 1)];
+    a.after = runners[static_cast<size_t>(arriving + 1)];
+    a.drive().target = a.transform().position();
+    a.drive().radius = 1;
+    const Quaternion beforeWas = a.before->transform().rotation();
+    const Quaternion afterWas = a.after->transform().rotation();
+    world.Tick(kFrame);
+    ASSERT_EQ(a.arrivals, 1);
+    ASSERT_FALSE(Same(a.before->transform().rotation(), beforeWas)) << "the row before turned in this pass";
+    EXPECT_TRUE(Same(a.beforeSeen, a.before->transform().rotation())) << "and had turned when the arrival ran";
+    EXPECT_TRUE(Same(a.afterSeen, afterWas)) << "the row after had not been driven yet";
+    EXPECT_EQ(a.after->arrivals, 1) << "the row after was driven from the target the arrival gave it";
   }
 }
 
