@@ -77,6 +77,9 @@ std::string Take(char* text) {
 }  // namespace
 
 BrowserPrefStore::BrowserPrefStore() {
+  // Every entry lives in values_ and every change goes through it: its versions are ours, so
+  // a kept key or the main screen's readings hold between writes here too.
+  ShowVersionsOf(values_);
   const int n = paddock_store_list(kPrefix);
   for (int i = 0; i < n; ++i) {
     std::string key = Take(paddock_store_item(i, 0));
