@@ -272,7 +272,19 @@ void Animator::ApplyPose() {
 void Animator::FireEvents(float from, float to, bool fromInclusive) {
   // Held: an event may replace this animator's states, and a set is never changed in place,
   // so the events being walked stay as they were.
-  if (clips_->states[static_cast<size_t>(play_->current)].clip.events.empty()) return;
+  {
+    // Most steps pass no event (a floating label's one comes at its end): only a step that
+    // does holds the clips.
+    const AnimationClip& c = clips_->states[static_cast<size_t>(play_->current)].clip;
+    const float len = c.length();
+    bool any = false;
+    if (!c.loop || len <= 0) {
+      for (const auto& e : c.events) any |= (fromInclusive ? e.time >= from : e.time > from) && e.time <= to;
+    } else {
+      any = !c.events.empty();
+    }
+    if (!any) return;
+  }
   const std::shared_ptr<const Clips> hold = clips_;
   const Playing& p = *play_;
   const AnimationClip& c = hold->states[static_cast<size_t>(p.current)].clip;
