@@ -92,13 +92,48 @@ void World::RegisterComponent(Component* c) {
 
 void World::Updaters::Drop(uint32_t place) {
   auto it = std::lower_bound(places.begin(), places.end(), place);
-  if (it != places.end() && *it == place) components[static_cast<size_t>(it - places.begin())] = nullptr;
+  if (it == places.end() || *it != place) return;
+  Component*& entry = components[static_cast<size_t>(it - places.begin())];
+  if (entry) ++holes;
+  entry = nullptr;
 }
 
 void World::SetUpdatedByService(Component* c, bool byService) {
   if (c->updatedByService_ == byService) return;
   c->updatedByService_ = byService;
-  updatersStale_ = true;
+  if (c->hasUpdate_) handedOver_.push_back(c->worldIndex_);
+}
+
+// A component a service took leaves a hole in the Update list; one it gave back fills its hole,
+// or is put in at its place. No walk is under way, and the list is as a rebuild would make it
+// but for holes.
+void World::TakeHandovers() {
+  for (const uint32_t place : handedOver_) {
+    Component* c = components_[place];
+    if (!c) continue;  // removed since
+    const bool walked = !c->updatedByService_;
+    auto& list = updaters_;
+    auto it = std::lower_bound(list.places.begin(), list.places.end(), place);
+    const auto k = it - list.places.begin();
+    if (it != list.places.end() && *it == place) {
+      Component*& entry = list.components[static_cast<size_t>(k)];
+      if (walked && !entry) {
+        entry = c;
+        --list.holes;
+        liveUpdatersValid_ = false;
+      } else if (!walked && entry) {
+        // The kept live entries may hold it: a walk must not find it again if it comes back.
+        entry = nullptr;
+        ++list.holes;
+        liveUpdatersValid_ = false;
+      }
+    } else if (walked) {
+      list.places.insert(it, place);
+      list.components.insert(list.components.begin() + k, c);
+      liveUpdatersValid_ = false;
+    }
+  }
+  handedOver_.clear();
 }
 
 void World::QueueStart(Component* c) {
@@ -261,6 +296,11 @@ void World::Compact(bool now) {
     removedComponents_ = 0;
     updatersStale_ = true;
   }
+  // Many at once (a stable joining its herd) are one rebuild rather than many insertions.
+  if (handedOver_.size() > 64) updatersStale_ = true;
+  if (!updatersStale_ && !handedOver_.empty()) TakeHandovers();
+  // Holes cost a skipped entry in the frames that walk the whole list.
+  if (updaters_.holes > 64 && updaters_.holes * 2 > updaters_.components.size()) updatersStale_ = true;
   if (updatersStale_) RebuildUpdaters();
   std::erase(startQueue_, nullptr);
 }
@@ -268,6 +308,8 @@ void World::Compact(bool now) {
 void World::RebuildUpdaters() {
   updatersStale_ = false;
   liveUpdatersValid_ = false;
+  handedOver_.clear();
+  GiveBackRoom(handedOver_);
   updaters_.Clear();
   fixedUpdaters_.Clear();
   for (size_t i = 0; i < components_.size(); ++i) {

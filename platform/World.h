@@ -190,6 +190,7 @@ class World {
   struct Updaters {
     std::vector<Component*> components;
     std::vector<uint32_t> places;
+    size_t holes = 0;  // nulls
     void Add(Component* c, uint32_t place) {
       components.push_back(c);
       places.push_back(place);
@@ -198,6 +199,7 @@ class World {
     void Clear() {
       components.clear();
       places.clear();
+      holes = 0;
     }
   };
   Updaters updaters_;
@@ -217,6 +219,10 @@ class World {
   void RunUpdates();
   size_t removedComponents_ = 0;
   bool updatersStale_ = false;
+  // The places of the components handed to a service's pass or back in this frame: the Update
+  // list takes them out or in at the end of the frame, where a rebuild of the list would.
+  std::vector<uint32_t> handedOver_;
+  void TakeHandovers();
   std::vector<Component*> startQueue_;
   std::vector<GameObject*> destroyQueue_;
   std::unordered_set<const GameObject*> removedThisBatch_;

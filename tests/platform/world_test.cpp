@@ -664,6 +664,68 @@ TEST(FrameLoop, TheUpdateWalkReachesWhatIsLiveWhenItGetsThere) {
   EXPECT_EQ(frame(), "BDE");
 }
 
+// A component whose Update a service takes over leaves the walk at the end of the frame, and
+// comes back to its own place in it at the end of the frame it is given back in, whether it
+// went alone or with many others.
+TEST(FrameLoop, AComponentHandedToAServiceAndBackKeepsItsPlaceInTheWalk) {
+  struct Logged : Component {
+    Logged(std::string* log, char name) : log(log), name(name) {}
+    std::string* log;
+    char name;
+    std::function<void()> once;
+    void Update() override {
+      *log += name;
+      if (once) std::exchange(once, nullptr)();
+    }
+  };
+  World world;
+  std::string log;
+  std::map<char, Logged*> c;
+  for (char name : std::string("ABCDE"))
+    c[name] = world.CreateObject(std::string(1, name))->AddComponent<Logged>(&log, name);
+  auto frame = [&] {
+    log.clear();
+    world.Tick(1.0f / 60);
+    return log;
+  };
+  auto hand = [&](char name, bool toService) { world.SetUpdatedByService(c[name], toService); };
+  EXPECT_EQ(frame(), "ABCDE");
+  hand('C', true);
+  EXPECT_EQ(frame(), "ABDE");
+  c['B']->once = [&] { hand('C', false); };
+  EXPECT_EQ(frame(), "ABDE");
+  EXPECT_EQ(frame(), "ABCDE");
+  c['D']->once = [&] {
+    hand('C', true);
+    hand('E', true);
+    hand('C', false);
+  };
+  EXPECT_EQ(frame(), "ABCD");
+  EXPECT_EQ(frame(), "ABCD");
+  c['A']->once = [&] { hand('D', true); };
+  EXPECT_EQ(frame(), "ABC");
+  // Many at once, then one back at a time.
+  std::string others;
+  std::vector<Logged*> more;
+  for (int i = 0; i < 80; ++i) more.push_back(world.CreateObject("more")->AddComponent<Logged>(&others, 'x'));
+  frame();
+  for (auto& [name, comp] : c) hand(name, true);
+  for (Logged* m : more) world.SetUpdatedByService(m, true);
+  EXPECT_EQ(frame(), "");
+  others.clear();
+  EXPECT_EQ(frame(), "");
+  EXPECT_EQ(others, "");
+  hand('E', false);
+  EXPECT_EQ(frame(), "");
+  hand('B', false);
+  hand('D', false);
+  EXPECT_EQ(frame(), "E");
+  hand('A', false);
+  hand('C', false);
+  EXPECT_EQ(frame(), "BDE");
+  EXPECT_EQ(frame(), "ABCDE");
+}
+
 TEST(RandomRanges, IntegerExcludesUpperFloatIncludesBoth) {
   Rng rng(7);
   bool sawTwo = false, sawThree = false;
