@@ -401,7 +401,29 @@ int UIService::EntryOfTransform(const Transform* t) {
 
 // ---------------------------------------------------------------- splicing the order
 
+namespace {
+// A burst (the labels of ten thousand horses crossing together) grows a remap's lists far past
+// what any other frame needs; they are given back once used, as a rebuilt order gives back
+// its own.
+template <class T>
+void GiveBackIfLarge(std::vector<T>& list) {
+  constexpr size_t kKept = 256;
+  if (list.capacity() > kKept)
+    std::vector<T>().swap(list);
+  else
+    list.clear();
+}
+}  // namespace
+
 bool UIService::Remap(const std::vector<Canvas*>& roots) {
+  const bool spliced = SpliceChanges(roots);
+  GiveBackIfLarge(pending_);
+  GiveBackIfLarge(marks_);
+  GiveBackIfLarge(made_);
+  return spliced;
+}
+
+bool UIService::SpliceChanges(const std::vector<Canvas*>& roots) {
   pending_.clear();
   pendingSplices_ = 0;
   marks_.clear();

@@ -165,6 +165,7 @@ class UIService : public EngineService {
   // an object whose components changed) goes into dirty_. False, with the order untouched,
   // when the changes are more than are worth splicing one by one.
   bool Remap(const std::vector<Canvas*>& roots);
+  bool SpliceChanges(const std::vector<Canvas*>& roots);
   // What changed below the entry `at` of `obj`, whose tree changed since the order was
   // current, into pending_; false when that grows past kMaxSplices.
   bool DiffTree(int at, GameObject& obj);
