@@ -5,20 +5,9 @@
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/World.h"
+#include "tests/support/Sanitizer.h"
 
 using namespace platform;
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PADDOCK_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PADDOCK_TEST_ASAN 1
-#endif
-#ifdef PADDOCK_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/MemoryPrefStore.h"
 #include "platform/Prefs.h"
+#include "tests/support/Sanitizer.h"
 
 using namespace platform;
 
@@ -391,18 +392,6 @@ TEST(Instantiate, EachComponentOfACopyGoesAloneOrWithItsObject) {
   }
 }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PADDOCK_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PADDOCK_TEST_ASAN 1
-#endif
-#ifdef PADDOCK_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
-
 // The memory of a component gone from a copy's block stays the object's until the object goes:
 // the sanitizer build still catches a use of it.
 TEST(Instantiate, AComponentGoneFromACopyIsCaughtWhenUsed) {
@@ -613,10 +602,9 @@ TEST(Services, EachPassReachesTheServicesTakingPartInItInTheOrderTheyWereMade) {
                                                "all:late", "late:late"}));
 }
 
-// A frame's Updates reach the components live as the walk comes to them: a later one enabled
-// by an earlier Update runs in that frame, one disabled runs no more, and an earlier one
-// disabled has had its turn. What the frames before found live says nothing about the next.
-TEST(FrameLoop, TheUpdateWalkReachesWhatIsLiveWhenItGetsThere) {
+// Five objects A to E, each with an Update that writes its letter to the frame's log and may
+// run a piece of game code once.
+struct UpdateLog : ::testing::Test {
   struct Logged : Component {
     Logged(std::string* log, char name) : log(log), name(name) {}
     std::string* log;
@@ -627,16 +615,25 @@ TEST(FrameLoop, TheUpdateWalkReachesWhatIsLiveWhenItGetsThere) {
       if (once) std::exchange(once, nullptr)();
     }
   };
-  World world;
-  std::string log;
-  std::map<char, Logged*> c;
-  for (char name : std::string("ABCDE"))
-    c[name] = world.CreateObject(std::string(1, name))->AddComponent<Logged>(&log, name);
-  auto frame = [&] {
+  UpdateLog() {
+    for (char name : std::string("ABCDE"))
+      c[name] = world.CreateObject(std::string(1, name))->AddComponent<Logged>(&log, name);
+  }
+  // The letters of one frame's Updates, in the order they ran.
+  std::string frame() {
     log.clear();
     world.Tick(1.0f / 60);
     return log;
-  };
+  }
+  World world;
+  std::string log;
+  std::map<char, Logged*> c;
+};
+
+// A frame's Updates reach the components live as the walk comes to them: a later one enabled
+// by an earlier Update runs in that frame, one disabled runs no more, and an earlier one
+// disabled has had its turn. What the frames before found live says nothing about the next.
+TEST_F(UpdateLog, TheUpdateWalkReachesWhatIsLiveWhenItGetsThere) {
   EXPECT_EQ(frame(), "ABCDE");
   c['D']->SetEnabled(false);
   EXPECT_EQ(frame(), "ABCE");
@@ -667,27 +664,7 @@ TEST(FrameLoop, TheUpdateWalkReachesWhatIsLiveWhenItGetsThere) {
 // A component whose Update a service takes over leaves the walk at the end of the frame, and
 // comes back to its own place in it at the end of the frame it is given back in, whether it
 // went alone or with many others.
-TEST(FrameLoop, AComponentHandedToAServiceAndBackKeepsItsPlaceInTheWalk) {
-  struct Logged : Component {
-    Logged(std::string* log, char name) : log(log), name(name) {}
-    std::string* log;
-    char name;
-    std::function<void()> once;
-    void Update() override {
-      *log += name;
-      if (once) std::exchange(once, nullptr)();
-    }
-  };
-  World world;
-  std::string log;
-  std::map<char, Logged*> c;
-  for (char name : std::string("ABCDE"))
-    c[name] = world.CreateObject(std::string(1, name))->AddComponent<Logged>(&log, name);
-  auto frame = [&] {
-    log.clear();
-    world.Tick(1.0f / 60);
-    return log;
-  };
+TEST_F(UpdateLog, AComponentHandedToAServiceAndBackKeepsItsPlaceInTheWalk) {
   auto hand = [&](char name, bool toService) { world.SetUpdatedByService(c[name], toService); };
   EXPECT_EQ(frame(), "ABCDE");
   hand('C', true);
