@@ -7,6 +7,15 @@
 
 namespace platform {
 
+// One step of SplitMix64: seeds the generator below, and gives the arithmetic checks a long
+// stream of well-spread bit patterns from one word of state.
+inline uint64_t SplitMix(uint64_t& x) {
+  uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 class Rng {
  public:
   explicit Rng(uint64_t seed = 1) { Seed(seed); }

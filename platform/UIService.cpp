@@ -730,6 +730,13 @@ void ReplaceRange(std::vector<T>& list, std::vector<T>& fresh, int from, int to,
 }
 }  // namespace
 
+// What the layout reads has been looked at up to now: the next pass starts from here.
+void UIService::NoteInputsSeen() {
+  quietInputs_ = LayoutVector::layoutInputs();
+  quietMoves_ = Transform::watchedMoves();
+  quietActive_ = GameObject::activeChanges();
+}
+
 void UIService::Layout() {
   std::vector<Canvas*>& roots = roots_;
   SortedRoots(roots);
@@ -739,9 +746,7 @@ void UIService::Layout() {
     // only the subtrees of what changed are laid out, in the order a whole pass would.
     if (dirty_.empty()) {
       // What changed since was all looked at and moves nothing: the next pass starts here.
-      quietInputs_ = LayoutVector::layoutInputs();
-      quietMoves_ = Transform::watchedMoves();
-      quietActive_ = GameObject::activeChanges();
+      NoteInputsSeen();
       return;
     }
     ++layoutWork_;
@@ -773,9 +778,7 @@ void UIService::Layout() {
       ReplaceRange(drivers_, freshDrivers_, f, t, [](int i) { return i; });
     }
     quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
-    quietInputs_ = LayoutVector::layoutInputs();
-    quietMoves_ = Transform::watchedMoves();
-    quietActive_ = GameObject::activeChanges();
+    NoteInputsSeen();
     return;
   }
   ++layoutWork_;
@@ -809,9 +812,7 @@ void UIService::Layout() {
   // nothing laid before it reads.
   if (!LayEntries(0, layoutOrder_.size(), closed, settled)) return LayoutByTree(roots);
   quietKnown_ = settled && layoutVersion_ == world_.structureVersion();
-  quietInputs_ = LayoutVector::layoutInputs();
-  quietMoves_ = Transform::watchedMoves();
-  quietActive_ = GameObject::activeChanges();
+  NoteInputsSeen();
 }
 
 void UIService::LayoutByTree(const std::vector<Canvas*>& roots) {

@@ -250,6 +250,7 @@ class UIService : public EngineService {
   std::vector<int> frontier_, drivers_, freshFrontier_, freshDrivers_;
   std::vector<int> dirty_;
   std::vector<uint64_t> dirtyBits_;
+  void NoteInputsSeen();
   uint64_t quietInputs_ = 0;
   uint64_t quietMoves_ = 0;   // Transform::watchedMoves() after the pass
   uint64_t quietActive_ = 0;  // GameObject::activeChanges() after the pass

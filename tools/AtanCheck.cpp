@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/Random.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ float Float(uint32_t b) { return std::bit_cast<float>(b); }
 
 struct Rng {
   uint64_t s;
-  uint64_t Next() {
-    uint64_t z = (s += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
+  uint64_t Next() { return platform::SplitMix(s); }
   uint32_t Word() { return static_cast<uint32_t>(Next() >> 32); }
   float Unit() { return static_cast<float>(Next() >> 40) * 0x1p-24f; }  // [0, 1)
 };

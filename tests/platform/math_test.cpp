@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/Random.h"
+
 using namespace platform;
 
 namespace {
@@ -88,12 +90,7 @@ TEST(Arctangent, SpecialValuesGiveTheLibrarysAnswers) {
 
 struct Rng {
   uint64_t s;
-  uint64_t Next() {
-    uint64_t z = (s += 0x9e3779b97f4a7c15ull);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return z ^ (z >> 31);
-  }
+  uint64_t Next() { return platform::SplitMix(s); }
   uint32_t Word() { return static_cast<uint32_t>(Next() >> 32); }
   // A float of either sign with the given exponent and a random mantissa.
   float Scaled(int exponent) {
