@@ -323,8 +323,11 @@ void Herd::Apply(Runner& r, const Steering& s, float dt) {
 
 void Herd::Move(Runner& r, Vector3 move, float speed, float dt) { Apply(r, SteerFrom(r, move, speed), dt); }
 
-// The agent's destination and speed for this frame, and the move the runner wants from `pos`.
-void Herd::SteerRow(Runner& r, Vector3 pos, float& speed, Vector3& move) {
+bool Herd::Arrives(const Runner& r, Vector3 pos) { return Vector3::Distance(pos, r.drive.target) < r.drive.radius; }
+
+// The first half of a row's step from its world position: the agent's destination and speed for
+// this frame, and the steering towards the move the runner wants.
+Herd::Steering Herd::SteerRow(Runner& r, Vector3 pos) {
   if (r.agentLive) {
     r.agent.destination = r.drive.target;
     r.agent.hasPath = true;
@@ -332,13 +335,8 @@ void Herd::SteerRow(Runner& r, Vector3 pos, float& speed, Vector3& move) {
   r.agent.speed = r.drive.gait * 2;
   float remaining;
   const Vector3 desired = NavMeshAgent::Desired(r.agent, pos, remaining);
-  if (remaining > r.agent.stoppingDistance) {
-    move = desired;
-    speed = r.drive.gait;
-  } else {
-    move = Vector3::zero();
-    speed = 1;
-  }
+  if (remaining > r.agent.stoppingDistance) return SteerFrom(r, desired, r.drive.gait);
+  return SteerFrom(r, Vector3::zero(), 1);
 }
 
 void Herd::Hold(size_t i, double now, bool holdAll) {
@@ -353,17 +351,14 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
   Runner* r = &rows_[i];
   // Nothing below moves the runner before the agent's step: one world position serves all.
   const Vector3 pos = WorldPosition(*r);
-  if (Vector3::Distance(pos, r->drive.target) < r->drive.radius) {
+  if (Arrives(*r, pos)) {
     const bool goesOn = links_[i].driver->Arrived();
     // Game code ran: whatever it moved is read from here on.
     if (world_.transformVersion() != chainsAt_) RefreshChains();
     if (!goesOn) return;
     r = &rows_[i];
   }
-  float speed;
-  Vector3 move;
-  SteerRow(*r, pos, speed, move);
-  Apply(*r, SteerFrom(*r, move, speed), dt);
+  Apply(*r, SteerRow(*r, pos), dt);
   Hold(i, now, holdAll);
 }
 
@@ -396,11 +391,8 @@ void Herd::DriveRow(size_t i, float dt, double now, bool holdAll) {
       Runner& r = rows_[k];
       if (r.gone) continue;
       const Vector3 pos = WorldPosition(r);
-      if (Vector3::Distance(pos, r.drive.target) < r.drive.radius) break;
-      float speed;
-      Vector3 move;
-      SteerRow(r, pos, speed, move);
-      steering[k - i] = SteerFrom(r, move, speed);
+      if (Arrives(r, pos)) break;
+      steering[k - i] = SteerRow(r, pos);
     }
     for (size_t j = i; j < k; ++j) {
       if (rows_[j].gone) continue;

@@ -365,7 +365,8 @@ class Herd : public EngineService {
     float angle;  // the arctangent of local
   };
   Steering SteerFrom(const Runner& r, Vector3 move, float speed) const;
-  void SteerRow(Runner& r, Vector3 pos, float& speed, Vector3& move);
+  static bool Arrives(const Runner& r, Vector3 pos);
+  Steering SteerRow(Runner& r, Vector3 pos);
   void Apply(Runner& r, const Steering& s, float dt);
   void Hold(size_t i, double now, bool holdAll);
   void DriveRow(size_t i, float dt, double now, bool holdAll);
